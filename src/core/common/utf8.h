@@ -1,0 +1,21 @@
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <string_view>
+
+namespace ruvo::utf8 {
+
+// Well-formed UTF-8: no overlong forms, no surrogates, nothing past U+10FFFF.
+[[nodiscard]] bool is_valid(std::string_view text);
+
+// Number of Unicode scalar values in valid UTF-8 text.
+[[nodiscard]] std::size_t scalar_count(std::string_view text);
+
+// Byte length of the first `count` scalar values of valid UTF-8 text (whole text when shorter).
+[[nodiscard]] std::size_t prefix_bytes(std::string_view text, std::size_t count);
+
+// Removes leading and trailing Unicode White_Space characters.
+[[nodiscard]] std::string_view trim_white_space(std::string_view text);
+
+}  // namespace ruvo::utf8
