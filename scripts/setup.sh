@@ -8,7 +8,7 @@ packages=(
   libgtk-4-dev libwebkitgtk-6.0-dev libcurl4-openssl-dev nlohmann-json3-dev
   libsodium-dev libidn2-dev
   libgtest-dev libgmock-dev googletest libbenchmark-dev
-  xvfb xauth dbus dbus-daemon dbus-bin openssl minisign
+  xvfb xauth dbus dbus-daemon dbus-bin openssl minisign desktop-file-utils appstream
 )
 
 missing=()

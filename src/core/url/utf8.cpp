@@ -71,4 +71,41 @@ std::string utf8_decode_without_bom(std::string_view bytes)
     return output;
 }
 
+std::u32string code_points_of_valid_utf8(std::string_view text)
+{
+    std::u32string code_points;
+    code_points.reserve(text.size());
+    std::size_t i = 0;
+    while (i < text.size()) {
+        const unsigned lead = static_cast<unsigned char>(text[i]);
+        const std::size_t length = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+        char32_t code_point = length == 1 ? lead : length == 2 ? (lead & 0x1F) : length == 3 ? (lead & 0x0F) : (lead & 0x07);
+        for (std::size_t k = 1; k < length && i + k < text.size(); ++k)
+            code_point = (code_point << 6) | (static_cast<unsigned char>(text[i + k]) & 0x3F);
+        code_points.push_back(code_point);
+        i += length;
+    }
+    return code_points;
+}
+
+void append_utf8(std::string& output, char32_t code_point)
+{
+    const auto byte = [](char32_t value) { return static_cast<char>(static_cast<unsigned char>(value)); };
+    if (code_point < 0x80) {
+        output.push_back(byte(code_point));
+    } else if (code_point < 0x800) {
+        output.push_back(byte(0xC0 | (code_point >> 6)));
+        output.push_back(byte(0x80 | (code_point & 0x3F)));
+    } else if (code_point < 0x10000) {
+        output.push_back(byte(0xE0 | (code_point >> 12)));
+        output.push_back(byte(0x80 | ((code_point >> 6) & 0x3F)));
+        output.push_back(byte(0x80 | (code_point & 0x3F)));
+    } else {
+        output.push_back(byte(0xF0 | (code_point >> 18)));
+        output.push_back(byte(0x80 | ((code_point >> 12) & 0x3F)));
+        output.push_back(byte(0x80 | ((code_point >> 6) & 0x3F)));
+        output.push_back(byte(0x80 | (code_point & 0x3F)));
+    }
+}
+
 }  // namespace ruvo::url::detail

@@ -1,0 +1,276 @@
+#include "gtk/application.h"
+
+#include <gtk/gtk.h>
+#include <webkit/webkit.h>
+
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/app_state.h"
+#include "app/lifecycle.h"
+#include "app/local_pages.h"
+#include "commands/shell_queries.h"
+#include "config/identity.h"
+#include "gtk/bridge.h"
+#include "gtk/gobject_ptr.h"
+#include "gtk/gtk_window_shell.h"
+#include "gtk/local_scheme.h"
+#include "module/module.h"
+#include "settings/settings_file.h"
+#include "url/url.h"
+
+namespace ruvo::gtk {
+
+namespace {
+
+constexpr const char* ICON_RESOURCE_PATH = "/org/tavi/ruvo/desktop/icons";
+constexpr const char* AUTOMATION_FLAG = "--automation";
+
+class Application {
+public:
+    Application(GtkApplication* application, bool automation)
+        : m_application(application)
+        , m_automation(automation)
+    {
+    }
+
+    int on_command_line(GApplicationCommandLine* command_line);
+
+private:
+    bool set_up(const std::vector<std::string>& launch_links);
+    WebKitWebView* make_web_view(const shell::WindowSpec& spec);
+    void on_window_created(const shell::WindowSpec& spec, GtkWindow* window, WebKitWebView* web_view);
+    void handle_bridge_call(WebKitWebView* web_view, commands::BridgeRequest request, BridgeReply reply);
+    [[nodiscard]] commands::WindowFacts window_facts(const std::string& label) const;
+    [[nodiscard]] std::string label_of(WebKitWebView* web_view) const;
+    void enable_automation(WebKitWebContext* context);
+
+    static gboolean on_settings_close_request(GtkWindow*, gpointer self);
+    static gboolean on_settings_decide_policy(WebKitWebView*, WebKitPolicyDecision*, WebKitPolicyDecisionType,
+                                              gpointer self);
+
+    GtkApplication* m_application;
+    bool m_automation;
+    bool m_started = false;
+    std::unique_ptr<app::AppState> m_state;
+    std::unique_ptr<GtkWindowShell> m_shell;
+    std::unique_ptr<app::Lifecycle> m_lifecycle;
+    GObjectPtr<WebKitUserContentManager> m_bridge_content;
+};
+
+std::vector<std::string> arguments_of(GApplicationCommandLine* command_line)
+{
+    int argc = 0;
+    gchar** argv = g_application_command_line_get_arguments(command_line, &argc);
+    std::vector<std::string> arguments(argv, argv + argc);
+    g_strfreev(argv);
+    return arguments;
+}
+
+int Application::on_command_line(GApplicationCommandLine* command_line)
+{
+    std::vector<std::string> arguments = arguments_of(command_line);
+    if (m_started) {
+        m_lifecycle->on_second_instance(arguments);
+        return 0;
+    }
+    m_started = true;
+    if (!set_up(app::deep_link_arguments(arguments))) {
+        g_application_command_line_printerr(command_line, "%s : %s\n", std::string(config::FATAL_RUN_MESSAGE).c_str(),
+                                            "réglages ou fenêtre indisponibles");
+        return 1;
+    }
+    return 0;
+}
+
+bool Application::set_up(const std::vector<std::string>& launch_links)
+{
+    auto directory = app::resolve_configuration_directory(g_getenv("XDG_CONFIG_HOME"), g_get_home_dir());
+    if (!directory)
+        return false;
+    m_state = std::make_unique<app::AppState>(*directory, settings::load_settings(*directory));
+
+    WebKitWebContext* context = webkit_web_context_get_default();
+    register_local_scheme(context);
+    if (m_automation)
+        enable_automation(context);
+
+    gtk_icon_theme_add_resource_path(gtk_icon_theme_get_for_display(gdk_display_get_default()), ICON_RESOURCE_PATH);
+    gtk_window_set_default_icon_name(std::string(config::APPLICATION_ID).c_str());
+
+    m_shell = std::make_unique<GtkWindowShell>(
+        m_application, [this](const shell::WindowSpec& spec) { return make_web_view(spec); },
+        [this](const shell::WindowSpec& spec, GtkWindow* window, WebKitWebView* view) {
+            on_window_created(spec, window, view);
+        });
+    m_lifecycle = std::make_unique<app::Lifecycle>(*m_shell, app::LifecycleHooks{});
+
+    shell::WindowSpec settings_window{
+        .label = std::string(shell::SETTINGS_LABEL),
+        .url = std::string(app::LAUNCHER_URL),
+        .title = std::string(module::MODULE_NAME),
+        .size = {980, 680},
+        .minimum_size = {420, 560},
+        .content = shell::WindowContent::LocalPage,
+    };
+    if (!m_shell->create_window(settings_window))
+        return false;
+
+    if (!launch_links.empty())
+        m_lifecycle->open_deep_links(launch_links);
+
+    // The silent update check waits until the launcher has settled.
+    g_timeout_add_seconds(app::STARTUP_UPDATE_DELAY_SECONDS, [](gpointer) -> gboolean { return G_SOURCE_REMOVE; },
+                          nullptr);
+    return true;
+}
+
+WebKitWebView* Application::make_web_view(const shell::WindowSpec& spec)
+{
+    if (spec.content == shell::WindowContent::LocalPage) {
+        if (!m_bridge_content) {
+            m_bridge_content = adopt(create_bridge_content_manager(
+                [this](WebKitWebView* view, commands::BridgeRequest request, BridgeReply reply) {
+                    handle_bridge_call(view, std::move(request), std::move(reply));
+                }));
+        }
+        auto* view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "user-content-manager", m_bridge_content.get(),
+                                                  "is-controlled-by-automation", m_automation, nullptr));
+        attach_bridge_web_view(m_bridge_content.get(), view);
+        return view;
+    }
+    return WEBKIT_WEB_VIEW(
+        g_object_new(WEBKIT_TYPE_WEB_VIEW, "is-controlled-by-automation", m_automation, nullptr));
+}
+
+void Application::on_window_created(const shell::WindowSpec& spec, GtkWindow* window, WebKitWebView* web_view)
+{
+    if (spec.label == shell::SETTINGS_LABEL) {
+        g_signal_connect(window, "close-request", G_CALLBACK(on_settings_close_request), this);
+        g_signal_connect(web_view, "decide-policy", G_CALLBACK(on_settings_decide_policy), this);
+    }
+}
+
+gboolean Application::on_settings_close_request(GtkWindow*, gpointer self)
+{
+    auto* application = static_cast<Application*>(self);
+    return application->m_lifecycle->on_settings_close_requested() == app::CloseVerdict::HideInstead;
+}
+
+gboolean Application::on_settings_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,
+                                                WebKitPolicyDecisionType type, gpointer self)
+{
+    auto* application = static_cast<Application*>(self);
+    if (type == WEBKIT_POLICY_DECISION_TYPE_RESPONSE)
+        return FALSE;
+    if (type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION) {
+        webkit_policy_decision_ignore(decision);
+        return TRUE;
+    }
+    WebKitNavigationAction* action =
+        webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
+    const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
+    if (application->m_lifecycle->on_settings_navigation(uri != nullptr ? uri : "") == app::NavigationVerdict::Allow)
+        webkit_policy_decision_use(decision);
+    else
+        webkit_policy_decision_ignore(decision);
+    return TRUE;
+}
+
+std::string Application::label_of(WebKitWebView* web_view) const
+{
+    for (const std::string& label : m_shell->labels()) {
+        if (m_shell->web_view(label) == web_view)
+            return label;
+    }
+    return {};
+}
+
+commands::WindowFacts Application::window_facts(const std::string& label) const
+{
+    commands::WindowFacts facts{.label = label};
+    GtkWindow* window = m_shell->window(label);
+    if (window == nullptr)
+        return facts;
+    const char* title = gtk_window_get_title(window);
+    facts.title = title != nullptr ? title : "";
+    facts.focused = gtk_window_is_active(window);
+    facts.visible = gtk_widget_get_visible(GTK_WIDGET(window));
+    facts.maximized = gtk_window_is_maximized(window);
+    facts.minimized = m_shell->is_minimized(label);
+    facts.fullscreen = gtk_window_is_fullscreen(window);
+    facts.resizable = gtk_window_get_resizable(window);
+    facts.decorated = gtk_window_get_decorated(window);
+    if (auto scale = m_shell->scale_factor(label))
+        facts.scale_factor = *scale;
+    if (auto size = m_shell->inner_size(label)) {
+        facts.inner_width = static_cast<int>(size->width);
+        facts.inner_height = static_cast<int>(size->height);
+    }
+    return facts;
+}
+
+void Application::handle_bridge_call(WebKitWebView* web_view, commands::BridgeRequest request, BridgeReply reply)
+{
+    std::string label = label_of(web_view);
+    const char* uri = webkit_web_view_get_uri(web_view);
+    auto page = url::Url::parse(uri != nullptr ? uri : "");
+    auto origin = page && app::is_local_page(*page) ? config::PageOrigin::Local : config::PageOrigin::Remote;
+
+    if (auto shell_command = commands::split_shell_command(request.command)) {
+        reply(commands::answer_shell_query(origin, shell_command->module, shell_command->command, window_facts(label)));
+        return;
+    }
+    reply(Failure{std::string(commands::MESSAGE_UNKNOWN_COMMAND)});
+}
+
+void Application::enable_automation(WebKitWebContext* context)
+{
+    webkit_web_context_set_automation_allowed(context, TRUE);
+    g_signal_connect(context, "automation-started",
+                     G_CALLBACK(+[](WebKitWebContext*, WebKitAutomationSession* session, gpointer self) {
+                         auto info = webkit_application_info_new();
+                         webkit_application_info_set_name(info, std::string(config::PRODUCT_NAME).c_str());
+                         webkit_automation_session_set_application_info(session, info);
+                         webkit_application_info_unref(info);
+                         g_signal_connect(session, "create-web-view",
+                                          G_CALLBACK(+[](WebKitAutomationSession*, gpointer data) -> WebKitWebView* {
+                                              auto* application = static_cast<Application*>(data);
+                                              return application->m_shell->web_view(shell::SETTINGS_LABEL);
+                                          }),
+                                          self);
+                     }),
+                     this);
+}
+
+GApplicationFlags application_flags()
+{
+    // Without a session bus there is no one to hand a later launch to: run alone.
+    auto bus = adopt(g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr));
+    return bus ? G_APPLICATION_HANDLES_COMMAND_LINE
+               : static_cast<GApplicationFlags>(G_APPLICATION_HANDLES_COMMAND_LINE | G_APPLICATION_NON_UNIQUE);
+}
+
+}  // namespace
+
+int run_application(int argc, char** argv)
+{
+    g_set_prgname(std::string(config::APPLICATION_ID).c_str());
+    g_set_application_name(std::string(config::PRODUCT_NAME).c_str());
+    bool automation = false;
+    for (int i = 1; i < argc; ++i)
+        automation = automation || std::string_view(argv[i]) == AUTOMATION_FLAG;
+
+    auto gtk_application = adopt(gtk_application_new(std::string(config::APPLICATION_ID).c_str(), application_flags()));
+    Application application(gtk_application.get(), automation);
+    g_signal_connect(gtk_application.get(), "command-line",
+                     G_CALLBACK(+[](GApplication*, GApplicationCommandLine* command_line, gpointer self) -> int {
+                         return static_cast<Application*>(self)->on_command_line(command_line);
+                     }),
+                     &application);
+    return g_application_run(G_APPLICATION(gtk_application.get()), argc, argv);
+}
+
+}  // namespace ruvo::gtk

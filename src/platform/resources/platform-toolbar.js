@@ -1,0 +1,2 @@
+"use strict";
+// Injected into the platform's pages; filled in with the platform window.
