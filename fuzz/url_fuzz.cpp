@@ -68,6 +68,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     check_url(Url::parse(input, &*file_base));
     check_url(Url::parse(input, &*opaque_base));
 
+    for (const bool be_strict : {false, true}) {
+        const std::optional<std::string> domain = ruvo::url::domain_to_ascii(input, be_strict);
+        if (domain) {
+            for (const char c : *domain)
+                require(static_cast<unsigned char>(c) < 0x80);
+        }
+    }
     static_cast<void>(ruvo::url::parse_form_urlencoded(input));
     const std::string decoded = ruvo::url::percent_decode(input);
     require(decoded.size() <= input.size());

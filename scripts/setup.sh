@@ -9,6 +9,7 @@ packages=(
   libsodium-dev libidn2-dev
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   xvfb xauth dbus dbus-daemon dbus-bin openssl minisign desktop-file-utils appstream
+  python3 openbox wmctrl xdotool x11-utils webkit2gtk-driver imagemagick
 )
 
 missing=()
