@@ -89,6 +89,22 @@ std::size_t prefix_bytes(std::string_view text, std::size_t count)
     return text.size();
 }
 
+bool has_control_character(std::string_view text)
+{
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        auto byte = static_cast<unsigned char>(text[i]);
+        if (byte < 0x20 || byte == 0x7F)
+            return true;
+        // C1 controls are two bytes in UTF-8: C2 80 to C2 9F.
+        if (byte == 0xC2 && i + 1 < text.size()) {
+            auto next = static_cast<unsigned char>(text[i + 1]);
+            if (next >= 0x80 && next <= 0x9F)
+                return true;
+        }
+    }
+    return false;
+}
+
 std::string_view trim_white_space(std::string_view text)
 {
     // Matching whole encoded sequences at either end is safe: a lead byte never

@@ -15,6 +15,9 @@ namespace ruvo::utf8 {
 // Byte length of the first `count` scalar values of valid UTF-8 text (whole text when shorter).
 [[nodiscard]] std::size_t prefix_bytes(std::string_view text, std::size_t count);
 
+// True when the text holds a C0 control, DEL or a C1 control (U+0080 to U+009F).
+[[nodiscard]] bool has_control_character(std::string_view text);
+
 // Removes leading and trailing Unicode White_Space characters.
 [[nodiscard]] std::string_view trim_white_space(std::string_view text);
 

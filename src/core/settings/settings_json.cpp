@@ -1,5 +1,7 @@
 #include "settings/settings_json.h"
 
+#include "common/json_text.h"
+
 #include <array>
 #include <charconv>
 #include <cmath>
@@ -19,27 +21,7 @@ using Json = nlohmann::json;
 
 void append_string(std::string& out, std::string_view text)
 {
-    out += '"';
-    for (char c : text) {
-        switch (c) {
-        case '"': out += "\\\""; break;
-        case '\\': out += "\\\\"; break;
-        case '\n': out += "\\n"; break;
-        case '\r': out += "\\r"; break;
-        case '\t': out += "\\t"; break;
-        case '\b': out += "\\b"; break;
-        case '\f': out += "\\f"; break;
-        default:
-            if (static_cast<unsigned char>(c) < 0x20) {
-                std::array<char, 8> escaped{};
-                std::snprintf(escaped.data(), escaped.size(), "\\u%04x", static_cast<unsigned>(c));
-                out += escaped.data();
-            } else {
-                out += c;
-            }
-        }
-    }
-    out += '"';
+    out += quote_json_string(text);
 }
 
 void append_double(std::string& out, double value)

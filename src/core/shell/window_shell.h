@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "common/result.h"
+#include "url/url.h"
 
 namespace ruvo::shell {
 
@@ -32,8 +33,10 @@ struct WindowSpec {
     LogicalSize minimum_size;
     bool maximized = false;
     WindowContent content = WindowContent::LocalPage;
-    // Origin (serialized) every navigation of a platform web view is judged against.
-    std::string platform_origin;
+    // Origin every navigation of a platform web view is judged against.
+    std::optional<url::Origin> platform_origin;
+    // Zoom factor of the page.
+    double zoom = 1.0;
 };
 
 class WindowShell {

@@ -1,0 +1,24 @@
+(function () {
+  "use strict";
+  var shell = window.TAVIDesktopShell;
+  var route = (shell && shell.settingsRoute) || "/__tavi_desktop_server_settings__";
+
+  function mount() {
+    if (document.getElementById("tavi-desktop-server")) return;
+    var link = document.createElement("a");
+    link.id = "tavi-desktop-server";
+    link.href = route;
+    link.textContent = "Connexion serveur\u2026";
+    var panel = document.querySelector(".tavi-app__menu-panel");
+    if (panel) {
+      panel.insertBefore(link, panel.lastElementChild);
+      return;
+    }
+    if (!document.body) return;
+    link.setAttribute("style", "position:fixed;right:12px;bottom:12px;z-index:2000;border:1px solid #cbd0dd;border-radius:20px;padding:6px 12px;color:#0b2545;background:#fff;font:600 12px system-ui;text-decoration:none");
+    document.body.appendChild(link);
+  }
+
+  if (document.readyState === "complete") mount();
+  else window.addEventListener("load", mount, { once: true });
+})();

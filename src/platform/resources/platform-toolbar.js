@@ -1,2 +1,0 @@
-"use strict";
-// Injected into the platform's pages; filled in with the platform window.

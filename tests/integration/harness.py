@@ -1,0 +1,411 @@
+"""Helpers for the GUI tests: the real program, its windows and its page.
+
+The tests run inside run_in_session.sh (a private display, window manager,
+session bus and home), with RUVO_BINARY naming the built program and
+RUVO_SOURCE_DIR the source tree.
+"""
+
+import base64
+import http.server
+import json
+import os
+import pathlib
+import re
+import shutil
+import socket
+import subprocess
+import tempfile
+import threading
+import time
+import urllib.error
+import urllib.request
+from dataclasses import dataclass
+
+BINARY = os.environ.get("RUVO_BINARY", "")
+SOURCE_DIR = pathlib.Path(os.environ.get("RUVO_SOURCE_DIR", pathlib.Path(__file__).resolve().parents[2]))
+APPLICATION_ID = "org.tavi.ruvo.desktop"
+SETTINGS_FILE_NAME = "desktop-settings.json"
+
+
+# ---- Waiting ----
+
+def wait_until(predicate, timeout=15.0, interval=0.05, message="condition"):
+    """Polls predicate until it returns a true value, and returns that value;
+    raises AssertionError naming `message` when the deadline passes first."""
+    deadline = time.monotonic() + timeout
+    while True:
+        value = predicate()
+        if value:
+            return value
+        if time.monotonic() >= deadline:
+            raise AssertionError(f"timed out after {timeout} s waiting for {message}")
+        time.sleep(interval)
+
+
+def holds_throughout(predicate, period=1.0, interval=0.05):
+    """True when predicate stays true at every poll over `period` seconds:
+    for checking that something does not happen after an action."""
+    deadline = time.monotonic() + period
+    while time.monotonic() < deadline:
+        if not predicate():
+            return False
+        time.sleep(interval)
+    return bool(predicate())
+
+
+# ---- The program ----
+
+def program_environment(**overrides):
+    """The session's environment with `overrides` applied (a None value removes
+    the variable). TAVI_APP_URL, which names a first server, is always removed."""
+    env = dict(os.environ)
+    env.pop("TAVI_APP_URL", None)
+    for name, value in overrides.items():
+        if value is None:
+            env.pop(name, None)
+        else:
+            env[name] = str(value)
+    return env
+
+
+class App:
+    """One run of the program, its output captured in a temporary file."""
+
+    def __init__(self, *args, env=None):
+        if not BINARY:
+            raise RuntimeError("RUVO_BINARY is not set")
+        self.args = list(args)
+        self._output = tempfile.TemporaryFile()
+        self.process = subprocess.Popen([BINARY, *self.args], env=env or program_environment(),
+                                        stdin=subprocess.DEVNULL, stdout=self._output, stderr=subprocess.STDOUT)
+
+    @property
+    def pid(self):
+        return self.process.pid
+
+    def running(self):
+        """True while the process has not ended."""
+        return self.process.poll() is None
+
+    def wait_exit(self, timeout=15.0):
+        """The exit status, once the process ends within `timeout` seconds."""
+        try:
+            return self.process.wait(timeout)
+        except subprocess.TimeoutExpired:
+            raise AssertionError(f"{self} still running after {timeout} s") from None
+
+    def wait_for_windows(self, count=1, timeout=20.0):
+        """The process's windows, once there are exactly `count` of them; on
+        failure the message carries the program's output."""
+        try:
+            return wait_for_windows(self.pid, count, timeout)
+        except AssertionError as failure:
+            raise AssertionError(f"{failure}\n--- output of {self} ---\n{self.output()}") from None
+
+    def output(self):
+        """Everything the process wrote to stdout and stderr so far."""
+        self._output.seek(0)
+        return self._output.read().decode("utf-8", "replace")
+
+    def stop(self):
+        """Ends the process if it still runs, then waits for its bus name to be released."""
+        if self.running():
+            self.process.terminate()
+            try:
+                self.process.wait(10)
+            except subprocess.TimeoutExpired:
+                self.process.kill()
+                self.process.wait()
+        self._output.close()
+        wait_until(lambda: not bus_name_has_owner(APPLICATION_ID), message="the application's bus name to be free")
+
+    def __str__(self):
+        return f"ruvo {' '.join(self.args)} (pid {self.pid})"
+
+
+def run_program(*args, env=None, timeout=30.0):
+    """Runs the program to completion: a CompletedProcess with text stdout and stderr."""
+    return subprocess.run([BINARY, *args], env=env or program_environment(), stdin=subprocess.DEVNULL,
+                          capture_output=True, text=True, timeout=timeout)
+
+
+def bus_name_has_owner(name):
+    """True when `name` is owned on the session bus."""
+    reply = subprocess.run(["dbus-send", "--session", "--print-reply", "--dest=org.freedesktop.DBus",
+                            "/org/freedesktop/DBus", "org.freedesktop.DBus.NameHasOwner", f"string:{name}"],
+                           capture_output=True, text=True, check=True)
+    return "boolean true" in reply.stdout
+
+
+def process_alive(pid):
+    """True while a process with this id exists and is not a zombie."""
+    try:
+        status = pathlib.Path(f"/proc/{pid}/status").read_text()
+    except OSError:
+        return False
+    return re.search(r"^State:\s+Z", status, re.MULTILINE) is None
+
+
+# ---- Windows (through the window manager) ----
+
+@dataclass(frozen=True)
+class Window:
+    id: int
+    pid: int
+    x: int
+    y: int
+    width: int
+    height: int
+    title: str
+
+
+def list_windows():
+    """The managed windows, as `wmctrl -lpG` reports them."""
+    listing = subprocess.run(["wmctrl", "-lpG"], capture_output=True, text=True, check=True).stdout
+    windows = []
+    for line in listing.splitlines():
+        fields = line.split(None, 8)
+        if len(fields) < 8:
+            continue
+        window_id, _desktop, pid, x, y, width, height = fields[:7]
+        title = fields[8] if len(fields) == 9 else ""
+        windows.append(Window(int(window_id, 16), int(pid), int(x), int(y), int(width), int(height), title))
+    return windows
+
+
+def windows_of(pid):
+    """The managed windows of one process."""
+    return [window for window in list_windows() if window.pid == pid]
+
+
+def wait_for_windows(pid, count=1, timeout=20.0):
+    """The windows of process `pid`, once there are exactly `count` of them."""
+    def found():
+        windows = windows_of(pid)
+        return windows if len(windows) == count else None
+    return wait_until(found, timeout, message=f"{count} window(s) of process {pid}")
+
+
+def window_states(window_id):
+    """The window's _NET_WM_STATE atoms."""
+    reply = subprocess.run(["xprop", "-id", str(window_id), "_NET_WM_STATE"], capture_output=True, text=True)
+    return set(re.findall(r"_NET_WM_STATE_\w+", reply.stdout))
+
+
+def is_mapped(window_id):
+    """True when the window is viewable on screen (xwininfo's map state)."""
+    reply = subprocess.run(["xwininfo", "-id", str(window_id)], capture_output=True, text=True)
+    return "Map State: IsViewable" in reply.stdout
+
+
+def is_shown(window_id):
+    """True when the window is mapped and not hidden (minimized)."""
+    return is_mapped(window_id) and "_NET_WM_STATE_HIDDEN" not in window_states(window_id)
+
+
+def is_minimized(window_id):
+    """True when the window manager holds the window hidden and unmapped."""
+    return not is_mapped(window_id) and "_NET_WM_STATE_HIDDEN" in window_states(window_id)
+
+
+def active_window():
+    """The id of the active window, or None when no window is active."""
+    reply = subprocess.run(["xdotool", "getactivewindow"], capture_output=True, text=True)
+    return int(reply.stdout) if reply.returncode == 0 and reply.stdout.strip() else None
+
+
+def close_window(window_id):
+    """Asks the window to close, as its title bar's close button does."""
+    subprocess.run(["wmctrl", "-i", "-c", hex(window_id)], check=True)
+
+
+def minimize_window(window_id):
+    """Minimizes the window through the window manager."""
+    subprocess.run(["xdotool", "windowminimize", str(window_id)], check=True)
+
+
+# ---- Settings file ----
+
+def settings_directory(config_home=None):
+    """The program's configuration directory under `config_home` (default: XDG_CONFIG_HOME)."""
+    return pathlib.Path(config_home or os.environ["XDG_CONFIG_HOME"]) / APPLICATION_ID
+
+
+def write_settings(content, config_home=None):
+    """Writes the settings file: `content` is text, or a value written as JSON."""
+    path = settings_directory(config_home) / SETTINGS_FILE_NAME
+    path.parent.mkdir(parents=True, exist_ok=True)
+    path.write_text(content if isinstance(content, str) else json.dumps(content, indent=2), encoding="utf-8")
+    return path
+
+
+def read_settings(config_home=None):
+    """The settings file's parsed content, or None when there is no file."""
+    path = settings_directory(config_home) / SETTINGS_FILE_NAME
+    return json.loads(path.read_text(encoding="utf-8")) if path.exists() else None
+
+
+def directory_snapshot(directory):
+    """{relative path: bytes} of every file under `directory` (empty when it does not exist)."""
+    root = pathlib.Path(directory)
+    if not root.exists():
+        return {}
+    return {str(path.relative_to(root)): path.read_bytes() for path in sorted(root.rglob("*")) if path.is_file()}
+
+
+# ---- A local web server ----
+
+class RecordingServer:
+    """An HTTP server on the loopback interface that answers every GET with a
+    small page and records the requested paths: to see whether the program
+    reached an address at all."""
+
+    def __init__(self):
+        self.requests = []
+        recorder = self
+
+        class Handler(http.server.BaseHTTPRequestHandler):
+            def do_GET(self):
+                recorder.requests.append(self.path)
+                body = b"<!doctype html><title>remote</title><p>remote page</p>"
+                self.send_response(200)
+                self.send_header("Content-Type", "text/html")
+                self.send_header("Content-Length", str(len(body)))
+                self.end_headers()
+                self.wfile.write(body)
+
+            def log_message(self, *args):
+                pass
+
+        self._server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Handler)
+        self.origin = f"http://127.0.0.1:{self._server.server_address[1]}"
+        self._thread = threading.Thread(target=self._server.serve_forever, daemon=True)
+        self._thread.start()
+
+    def stop(self):
+        """Stops serving."""
+        self._server.shutdown()
+        self._server.server_close()
+
+
+# ---- Source constants ----
+
+def source_string_constant(relative_path, name):
+    """The value of `inline constexpr std::string_view NAME = "...";` in a source file."""
+    text = (SOURCE_DIR / relative_path).read_text(encoding="utf-8")
+    match = re.search(rf'\b{re.escape(name)}\s*=\s*"((?:[^"\\]|\\.)*)"', text)
+    if match is None:
+        raise LookupError(f"{name} not found in {relative_path}")
+    return match.group(1)
+
+
+# ---- WebDriver ----
+
+class WebDriverError(Exception):
+    """An error answer of the WebDriver server: `error` is its error code."""
+
+    def __init__(self, error, message):
+        super().__init__(f"{error}: {message}")
+        self.error = error
+
+
+def free_port():
+    """A TCP port on the loopback interface that is free now."""
+    with socket.socket() as probe:
+        probe.bind(("127.0.0.1", 0))
+        return probe.getsockname()[1]
+
+
+class WebDriver:
+    """A WebKitWebDriver server of our own and one session driving the program."""
+
+    def __init__(self, *args):
+        self.port = free_port()
+        self._log = tempfile.TemporaryFile()
+        self.server = subprocess.Popen([shutil.which("WebKitWebDriver") or "/usr/bin/WebKitWebDriver",
+                                        f"--port={self.port}"], env=program_environment(),
+                                       stdout=self._log, stderr=subprocess.STDOUT)
+        self.session = None
+        try:
+            wait_until(self._ready, 20, message="WebKitWebDriver to answer")
+            capabilities = {"webkitgtk:browserOptions": {"binary": BINARY, "args": ["--automation", *args]}}
+            answer = self._call("POST", "/session", {"capabilities": {"alwaysMatch": capabilities}})
+            self.session = answer["sessionId"]
+        except BaseException:
+            self.stop()
+            raise
+
+    def _ready(self):
+        if self.server.poll() is not None:
+            raise AssertionError(f"WebKitWebDriver ended:\n{self.log()}")
+        try:
+            return self._call("GET", "/status").get("ready", False)
+        except OSError:
+            return False
+
+    def _call(self, method, path, body=None, timeout=60):
+        data = None if body is None else json.dumps(body).encode()
+        request = urllib.request.Request(f"http://127.0.0.1:{self.port}{path}", data=data, method=method,
+                                         headers={"Content-Type": "application/json; charset=utf-8"})
+        try:
+            with urllib.request.urlopen(request, timeout=timeout) as response:
+                return json.loads(response.read())["value"]
+        except urllib.error.HTTPError as failure:
+            value = json.loads(failure.read() or b"{}").get("value", {})
+            raise WebDriverError(value.get("error", str(failure.code)), value.get("message", "")) from None
+
+    def _session_call(self, method, path, body=None):
+        return self._call(method, f"/session/{self.session}{path}", body)
+
+    def url(self):
+        """The current page's address."""
+        return self._session_call("GET", "/url")
+
+    def navigate(self, address):
+        """Loads `address` as the WebDriver navigation command does."""
+        self._session_call("POST", "/url", {"url": address})
+
+    def execute(self, script, *args):
+        """Runs a function body in the page and returns its result."""
+        return self._session_call("POST", "/execute/sync", {"script": script, "args": list(args)})
+
+    def execute_async(self, script, *args):
+        """Runs a function body whose last argument is a callback; returns what it was called with."""
+        return self._session_call("POST", "/execute/async", {"script": script, "args": list(args)})
+
+    def invoke(self, command, args=None):
+        """window.ruvo.invoke(command, args) in the page: {"ok": answer} or {"error": message}."""
+        return self.execute_async(
+            "const [command, args, done] = arguments;"
+            "window.ruvo.invoke(command, args).then((ok) => done({ok}),"
+            " (e) => done({error: e instanceof Error ? e.message : String(e)}));",
+            command, args)
+
+    def window_handles(self):
+        """The session's top-level browsing contexts."""
+        return self._session_call("GET", "/window/handles")
+
+    def screenshot(self):
+        """The page as PNG bytes."""
+        return base64.b64decode(self._session_call("GET", "/screenshot"))
+
+    def log(self):
+        """What the WebKitWebDriver server wrote."""
+        self._log.seek(0)
+        return self._log.read().decode("utf-8", "replace")
+
+    def stop(self):
+        """Ends the session (and with it the program), then the server."""
+        if self.session is not None:
+            try:
+                self._call("DELETE", f"/session/{self.session}", timeout=20)
+            except (OSError, WebDriverError):
+                pass
+            self.session = None
+        if self.server.poll() is None:
+            self.server.terminate()
+            try:
+                self.server.wait(10)
+            except subprocess.TimeoutExpired:
+                self.server.kill()
+                self.server.wait()
