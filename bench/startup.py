@@ -218,24 +218,43 @@ def process_tree(pid: int) -> dict[int, str]:
     return tree
 
 
-def resident_kib(pid: int) -> tuple[int, str] | None:
-    """Proportional set size of a process in KiB (resident set size when
-    smaps_rollup is unavailable), with the measure used."""
-    try:
-        with open(f"/proc/{pid}/smaps_rollup") as rollup:
-            for line in rollup:
-                if line.startswith("Pss:"):
-                    return int(line.split()[1]), "pss"
-    except OSError:
-        pass
+def _rss_kib(pid: int) -> int | None:
     try:
         with open(f"/proc/{pid}/status") as status:
             for line in status:
                 if line.startswith("VmRSS:"):
-                    return int(line.split()[1]), "rss"
+                    return int(line.split()[1])
     except OSError:
         pass
     return None
+
+
+def resident_kib(pid: int) -> tuple[int, str, int] | None:
+    """Proportional set size of a process in KiB (resident set size when
+    smaps_rollup is unavailable), the measure used, and the resident set size."""
+    rss = _rss_kib(pid)
+    if rss is None:
+        return None
+    try:
+        with open(f"/proc/{pid}/smaps_rollup") as rollup:
+            for line in rollup:
+                if line.startswith("Pss:"):
+                    return int(line.split()[1]), "pss", rss
+    except OSError:
+        pass
+    return rss, "rss", rss
+
+
+def foreign_web_processes(tree: dict[int, str]) -> int:
+    """WebKit processes outside the measured tree. They share library pages
+    with it and so lower its PSS: the figures are then not comparable."""
+    count = 0
+    for entry in os.listdir("/proc"):
+        if entry.isdigit() and int(entry) not in tree:
+            stat = _read_stat(int(entry))
+            if stat is not None and stat[1].startswith("WebKit"):
+                count += 1
+    return count
 
 
 def _become_subreaper() -> None:
@@ -307,12 +326,14 @@ class RunResult:
     window_ms: float = math.nan
     memory_mib: float = math.nan
     memory_measure: str = ""
+    rss_sum_mib: float = math.nan
+    foreign_web_processes: int = 0
     processes: dict[str, float] = field(default_factory=dict)
     polls: int = 0
     error: str = ""
 
 
-def _fresh_environment(root: str) -> dict[str, str]:
+def _fresh_environment(root: str, extra: list[str]) -> dict[str, str]:
     environment = dict(os.environ)
     for variable in ("WAYLAND_DISPLAY", "XDG_SESSION_TYPE", "XDG_CURRENT_DESKTOP", "DESKTOP_SESSION"):
         environment.pop(variable, None)
@@ -329,6 +350,9 @@ def _fresh_environment(root: str) -> dict[str, str]:
         os.makedirs(path, mode=0o700)
         environment[variable] = path
     environment["GDK_BACKEND"] = "x11"
+    for assignment in extra:
+        variable, _, value = assignment.partition("=")
+        environment[variable] = value
     return environment
 
 
@@ -360,7 +384,7 @@ def run_once(name: str, command: list[str], display: XDisplay, options: argparse
     root = tempfile.mkdtemp(prefix=f"ruvo-bench-{name}-")
     log_path = os.path.join(root, "output.log")
     known = set(display.top_levels())
-    environment = _fresh_environment(root)
+    environment = _fresh_environment(root, options.env)
     tree: dict[int, str] = {}
     starts: dict[int, int] = {}
     process = None
@@ -411,16 +435,19 @@ def run_once(name: str, command: list[str], display: XDisplay, options: argparse
             return result
 
         tree = process_tree(process.pid)
-        total_kib, measures = 0, set()
+        total_kib, rss_kib, measures = 0, 0, set()
         for pid, command_name in tree.items():
             measured = resident_kib(pid)
             if measured is None:
                 continue
             total_kib += measured[0]
+            rss_kib += measured[2]
             measures.add(measured[1])
             result.processes[command_name] = result.processes.get(command_name, 0.0) + measured[0] / 1024
         result.memory_mib = total_kib / 1024
         result.memory_measure = "+".join(sorted(measures))
+        result.rss_sum_mib = rss_kib / 1024
+        result.foreign_web_processes = foreign_web_processes(tree)
         result.ok = True
         return result
     finally:
@@ -486,6 +513,8 @@ def summarise(results: list[RunResult]) -> dict:
             "p90": percentile([r.memory_mib for r in good], 0.9),
             "measure": "+".join(sorted({r.memory_measure for r in good})),
         },
+        "rss_sum_mib_median": statistics.median([r.rss_sum_mib for r in good]) if good else math.nan,
+        "runs_beside_other_web_processes": sum(1 for r in good if r.foreign_web_processes),
         "memory_by_process_mib_median": {
             name: statistics.median([r.processes.get(name, 0.0) for r in good]) for name in names
         },
@@ -494,14 +523,16 @@ def summarise(results: list[RunResult]) -> dict:
 
 
 def print_table(summaries: dict[str, dict], order: list[str]) -> None:
-    header = f"{'program':<12}{'runs':>6}{'window':>10}{'first paint':>13}{'p90':>9}{'settled':>10}{'memory':>11}"
+    header = (f"{'program':<12}{'runs':>6}{'window':>10}{'first paint':>13}{'p90':>9}{'settled':>10}"
+              f"{'memory PSS':>12}{'RSS sum':>10}")
     print(header)
-    print(f"{'':<12}{'':>6}{'median ms':>10}{'median ms':>13}{'ms':>9}{'median ms':>10}{'MiB':>11}")
+    print(f"{'':<12}{'':>6}{'median ms':>10}{'median ms':>13}{'ms':>9}{'median ms':>10}{'median MiB':>12}"
+          f"{'MiB':>10}")
     for name in order:
         s = summaries[name]
         print(f"{name:<12}{s['successful_runs']:>3}/{s['runs']:<2}{s['window_ms_median']:>10.0f}"
               f"{s['first_paint_ms']['median']:>13.0f}{s['first_paint_ms']['p90']:>9.0f}"
-              f"{s['settled_ms_median']:>10.0f}{s['memory_mib']['median']:>11.1f}")
+              f"{s['settled_ms_median']:>10.0f}{s['memory_mib']['median']:>12.1f}{s['rss_sum_mib_median']:>10.1f}")
     if len(order) == 2:
         a, b = (summaries[n] for n in order)
 
@@ -513,12 +544,17 @@ def print_table(summaries: dict[str, dict], order: list[str]) -> None:
               f"{ratio(a['first_paint_ms']['median'], b['first_paint_ms']['median']):>13}"
               f"{ratio(a['first_paint_ms']['p90'], b['first_paint_ms']['p90']):>9}"
               f"{ratio(a['settled_ms_median'], b['settled_ms_median']):>10}"
-              f"{ratio(a['memory_mib']['median'], b['memory_mib']['median']):>11}")
+              f"{ratio(a['memory_mib']['median'], b['memory_mib']['median']):>12}"
+              f"{ratio(a['rss_sum_mib_median'], b['rss_sum_mib_median']):>10}")
     print()
     print("memory by process (median MiB, " + summaries[order[0]]["memory_mib"]["measure"] + "):")
     for name in order:
         parts = summaries[name]["memory_by_process_mib_median"]
         print(f"  {name:<10}" + ", ".join(f"{k} {v:.1f}" for k, v in sorted(parts.items(), key=lambda kv: -kv[1])))
+    disturbed = sum(summaries[name]["runs_beside_other_web_processes"] for name in order)
+    if disturbed:
+        print(f"warning: {disturbed} run(s) measured while WebKit processes of another program were running; "
+              "they share library pages and lower PSS (RSS sum is unaffected)")
 
 
 # --------------------------------------------------------------------------
@@ -537,6 +573,8 @@ def main() -> int:
     parser.add_argument("--timeout", type=float, default=30.0, help="seconds a run may take (default 30)")
     parser.add_argument("--json", metavar="FILE", help="also write every run and the summary as JSON")
     parser.add_argument("--keep", action="store_true", help="keep each run's temporary directory")
+    parser.add_argument("--env", action="append", default=[], metavar="NAME=VALUE",
+                        help="extra environment for both programs (repeatable)")
     options = parser.parse_args()
 
     if not os.environ.get("DISPLAY"):

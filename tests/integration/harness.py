@@ -108,7 +108,8 @@ class App:
         return self._output.read().decode("utf-8", "replace")
 
     def stop(self):
-        """Ends the process if it still runs, then waits for its bus name to be released."""
+        """Ends the process if it still runs, then waits until the bus no longer
+        gives it the application's name (so that a next launch is a first one)."""
         if self.running():
             self.process.terminate()
             try:
@@ -117,7 +118,7 @@ class App:
                 self.process.kill()
                 self.process.wait()
         self._output.close()
-        wait_until(lambda: not bus_name_has_owner(APPLICATION_ID), message="the application's bus name to be free")
+        wait_until(lambda: bus_name_owner_pid(APPLICATION_ID) != self.pid, message=f"{self} to leave the bus")
 
     def __str__(self):
         return f"ruvo {' '.join(self.args)} (pid {self.pid})"
@@ -129,12 +130,13 @@ def run_program(*args, env=None, timeout=30.0):
                           capture_output=True, text=True, timeout=timeout)
 
 
-def bus_name_has_owner(name):
-    """True when `name` is owned on the session bus."""
+def bus_name_owner_pid(name):
+    """The process id of the owner of `name` on the session bus, or None when it has no owner."""
     reply = subprocess.run(["dbus-send", "--session", "--print-reply", "--dest=org.freedesktop.DBus",
-                            "/org/freedesktop/DBus", "org.freedesktop.DBus.NameHasOwner", f"string:{name}"],
-                           capture_output=True, text=True, check=True)
-    return "boolean true" in reply.stdout
+                            "/org/freedesktop/DBus", "org.freedesktop.DBus.GetConnectionUnixProcessID",
+                            f"string:{name}"], capture_output=True, text=True)
+    match = re.search(r"uint32 (\d+)", reply.stdout)
+    return int(match.group(1)) if reply.returncode == 0 and match else None
 
 
 def process_alive(pid):

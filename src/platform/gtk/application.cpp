@@ -14,10 +14,15 @@
 #include "commands/shell_queries.h"
 #include "config/identity.h"
 #include "gtk/bridge.h"
+#include "gtk/download_handler.h"
+#include "gtk/media_permissions.h"
+#include "gtk/platform_web_view.h"
 #include "gtk/gobject_ptr.h"
 #include "gtk/gtk_window_shell.h"
 #include "gtk/local_scheme.h"
 #include "module/module.h"
+#include "navigation/deep_link_route.h"
+#include "platform_window/platform_windows.h"
 #include "settings/settings_file.h"
 #include "url/url.h"
 
@@ -27,6 +32,27 @@ namespace {
 
 constexpr const char* ICON_RESOURCE_PATH = "/org/tavi/ruvo/desktop/icons";
 constexpr const char* AUTOMATION_FLAG = "--automation";
+constexpr const char* WEBRTC_PROBE_WORLD = "ruvo-engine-probe";
+
+std::uint64_t unix_seconds()
+{
+    gint64 now = g_get_real_time();
+    return now > 0 ? static_cast<std::uint64_t>(now / G_USEC_PER_SEC) : 0;
+}
+
+// French spell checking, when the system has a French dictionary.
+void enable_french_spell_checking(WebKitWebContext* context)
+{
+    for (const char* dictionary : {"/usr/share/hunspell/fr_FR.dic", "/usr/share/hunspell/fr.dic",
+                                   "/usr/share/myspell/fr_FR.dic", "/usr/share/myspell/dicts/fr_FR.dic"}) {
+        if (g_file_test(dictionary, G_FILE_TEST_EXISTS)) {
+            const char* const languages[] = {"fr_FR", nullptr};
+            webkit_web_context_set_spell_checking_languages(context, languages);
+            webkit_web_context_set_spell_checking_enabled(context, TRUE);
+            return;
+        }
+    }
+}
 
 class Application {
 public:
@@ -46,6 +72,8 @@ private:
     [[nodiscard]] commands::WindowFacts window_facts(const std::string& label) const;
     [[nodiscard]] std::string label_of(WebKitWebView* web_view) const;
     void enable_automation(WebKitWebContext* context);
+    void probe_engine(WebKitWebView* web_view);
+    void schedule_popup(const url::Url& address, const url::Origin& origin);
 
     static gboolean on_settings_close_request(GtkWindow*, gpointer self);
     static gboolean on_settings_decide_policy(WebKitWebView*, WebKitPolicyDecision*, WebKitPolicyDecisionType,
@@ -57,7 +85,13 @@ private:
     std::unique_ptr<app::AppState> m_state;
     std::unique_ptr<GtkWindowShell> m_shell;
     std::unique_ptr<app::Lifecycle> m_lifecycle;
+    std::unique_ptr<platform_window::PlatformWindows> m_platform;
     GObjectPtr<WebKitUserContentManager> m_bridge_content;
+    MediaPermissions m_media;
+    PlatformServices m_services;
+    // Until the engine has been asked, meetings are assumed not to work in it.
+    navigation::EngineCapabilities m_engine{.webrtc = false};
+    bool m_engine_probed = false;
 };
 
 std::vector<std::string> arguments_of(GApplicationCommandLine* command_line)
@@ -105,7 +139,25 @@ bool Application::set_up(const std::vector<std::string>& launch_links)
         [this](const shell::WindowSpec& spec, GtkWindow* window, WebKitWebView* view) {
             on_window_created(spec, window, view);
         });
-    m_lifecycle = std::make_unique<app::Lifecycle>(*m_shell, app::LifecycleHooks{});
+    m_platform = std::make_unique<platform_window::PlatformWindows>(
+        *m_shell, m_state->settings, [this](bool drawer) { m_lifecycle->show_settings_window(drawer); }, unix_seconds);
+    m_lifecycle = std::make_unique<app::Lifecycle>(
+        *m_shell, app::LifecycleHooks{
+                      .route_from_link = navigation::route_from_link,
+                      .open_platform_window = [this](std::string_view route) {
+                          return m_platform->open_platform_window(route);
+                      },
+                  });
+    m_services = PlatformServices{
+        .show_settings_window = [this](bool drawer) { m_lifecycle->show_settings_window(drawer); },
+        .install_pending_update = {},
+        .open_popup = [this](const url::Url& address, const url::Origin& origin) { schedule_popup(address, origin); },
+        .capabilities = [this] { return m_engine; },
+        .media = &m_media,
+        .automation = m_automation,
+    };
+    attach_download_handler(webkit_network_session_get_default(), m_state->downloads);
+    enable_french_spell_checking(context);
 
     shell::WindowSpec settings_window{
         .label = std::string(shell::SETTINGS_LABEL),
@@ -141,8 +193,44 @@ WebKitWebView* Application::make_web_view(const shell::WindowSpec& spec)
         attach_bridge_web_view(m_bridge_content.get(), view);
         return view;
     }
-    return WEBKIT_WEB_VIEW(
-        g_object_new(WEBKIT_TYPE_WEB_VIEW, "is-controlled-by-automation", m_automation, nullptr));
+    return create_platform_web_view(spec, m_services);
+}
+
+void Application::schedule_popup(const url::Url& address, const url::Origin& origin)
+{
+    struct Request {
+        Application* application;
+        url::Url address;
+        url::Origin origin;
+    };
+    // Built from the main loop, after the page's request has been answered.
+    g_idle_add_full(
+        G_PRIORITY_DEFAULT_IDLE,
+        [](gpointer data) -> gboolean {
+            auto* request = static_cast<Request*>(data);
+            Application* application = request->application;
+            application->m_platform->open_popup_window(request->address, request->origin,
+                                                       application->m_state->next_popup_number());
+            return G_SOURCE_REMOVE;
+        },
+        new Request{this, address, origin}, [](gpointer data) { delete static_cast<Request*>(data); });
+}
+
+// Asks the engine, in a world of its own, whether it offers WebRTC.
+void Application::probe_engine(WebKitWebView* web_view)
+{
+    if (m_engine_probed)
+        return;
+    m_engine_probed = true;
+    constexpr const char* probe = "typeof RTCPeerConnection === 'function'";
+    webkit_web_view_evaluate_javascript(
+        web_view, probe, -1, WEBRTC_PROBE_WORLD, nullptr, nullptr,
+        [](GObject* source, GAsyncResult* result, gpointer self) {
+            auto value = adopt(webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(source), result, nullptr));
+            if (value && jsc_value_is_boolean(value.get()))
+                static_cast<Application*>(self)->m_engine.webrtc = jsc_value_to_boolean(value.get());
+        },
+        this);
 }
 
 void Application::on_window_created(const shell::WindowSpec& spec, GtkWindow* window, WebKitWebView* web_view)
@@ -150,6 +238,18 @@ void Application::on_window_created(const shell::WindowSpec& spec, GtkWindow* wi
     if (spec.label == shell::SETTINGS_LABEL) {
         g_signal_connect(window, "close-request", G_CALLBACK(on_settings_close_request), this);
         g_signal_connect(web_view, "decide-policy", G_CALLBACK(on_settings_decide_policy), this);
+        g_signal_connect(web_view, "load-changed",
+                         G_CALLBACK(+[](WebKitWebView* view, WebKitLoadEvent event, gpointer self) {
+                             if (event == WEBKIT_LOAD_FINISHED)
+                                 static_cast<Application*>(self)->probe_engine(view);
+                         }),
+                         this);
+    } else if (spec.label == shell::PLATFORM_LABEL) {
+        g_signal_connect(window, "close-request", G_CALLBACK(+[](GtkWindow*, gpointer self) -> gboolean {
+                             static_cast<Application*>(self)->m_platform->on_platform_close_requested();
+                             return FALSE;
+                         }),
+                         this);
     }
 }
 

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <webkit/webkit.h>
+
+#include <functional>
+
+#include "navigation/navigation_policy.h"
+#include "shell/window_shell.h"
+#include "url/url.h"
+
+namespace ruvo::gtk {
+
+class MediaPermissions;
+
+// What platform web views ask of the rest of the application.
+struct PlatformServices {
+    std::function<void(bool open_server_drawer)> show_settings_window;
+    std::function<void()> install_pending_update;
+    // Builds a pop-up later, from the main loop.
+    std::function<void(const url::Url& address, const url::Origin& origin)> open_popup;
+    std::function<navigation::EngineCapabilities()> capabilities;
+    MediaPermissions* media = nullptr;
+    // Web views a WebDriver session may drive (tests only, `--automation`).
+    bool automation = false;
+};
+
+inline constexpr std::string_view MEETING_IN_BROWSER_NOTICE =
+    "Cette réunion s’ouvre dans votre navigateur : la visioconférence n’est pas disponible dans Ruvo sur ce système.";
+
+// A web view for the platform's pages: page scripts injected, navigations and
+// new windows judged against the spec's origin, media requests asked once.
+[[nodiscard]] WebKitWebView* create_platform_web_view(const shell::WindowSpec& spec, PlatformServices& services);
+
+}  // namespace ruvo::gtk
