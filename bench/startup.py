@@ -252,7 +252,7 @@ def foreign_web_processes(tree: dict[int, str]) -> int:
     for entry in os.listdir("/proc"):
         if entry.isdigit() and int(entry) not in tree:
             stat = _read_stat(int(entry))
-            if stat is not None and stat[1].startswith("WebKit"):
+            if stat is not None and stat[1].startswith("WebKit") and not _is_zombie(int(entry)):
                 count += 1
     return count
 
@@ -497,6 +497,7 @@ def percentile(values: list[float], fraction: float) -> float:
 def summarise(results: list[RunResult]) -> dict:
     good = [r for r in results if r.ok]
     names = sorted({name for r in good for name in r.processes})
+    quiet = [r.memory_mib for r in good if not r.foreign_web_processes]
     return {
         "runs": len(results),
         "successful_runs": len(good),
@@ -513,6 +514,8 @@ def summarise(results: list[RunResult]) -> dict:
             "p90": percentile([r.memory_mib for r in good], 0.9),
             "measure": "+".join(sorted({r.memory_measure for r in good})),
         },
+        "quiet_pss_mib_median": statistics.median(quiet) if quiet else math.nan,
+        "quiet_runs": len(quiet),
         "rss_sum_mib_median": statistics.median([r.rss_sum_mib for r in good]) if good else math.nan,
         "runs_beside_other_web_processes": sum(1 for r in good if r.foreign_web_processes),
         "memory_by_process_mib_median": {
@@ -554,7 +557,11 @@ def print_table(summaries: dict[str, dict], order: list[str]) -> None:
     disturbed = sum(summaries[name]["runs_beside_other_web_processes"] for name in order)
     if disturbed:
         print(f"warning: {disturbed} run(s) measured while WebKit processes of another program were running; "
-              "they share library pages and lower PSS (RSS sum is unaffected)")
+              "they share library pages and lower PSS (RSS sum is unaffected).")
+        for name in order:
+            s = summaries[name]
+            print(f"  {name}: median PSS of the {s['quiet_runs']} run(s) without them: "
+                  f"{s['quiet_pss_mib_median']:.1f} MiB")
 
 
 # --------------------------------------------------------------------------

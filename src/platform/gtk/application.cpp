@@ -6,12 +6,15 @@
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "app/app_state.h"
 #include "app/lifecycle.h"
 #include "app/local_pages.h"
+#include "commands/command_handler.h"
 #include "commands/shell_queries.h"
+#include "probe/probe_address.h"
 #include "config/identity.h"
 #include "gtk/bridge.h"
 #include "gtk/download_handler.h"
@@ -38,6 +41,29 @@ std::uint64_t unix_seconds()
 {
     gint64 now = g_get_real_time();
     return now > 0 ? static_cast<std::uint64_t>(now / G_USEC_PER_SEC) : 0;
+}
+
+// Runs blocking work (a probe) on a thread of its own; the answer goes back
+// to the caller from the main loop.
+void run_in_background(std::function<commands::Answer()> work, commands::Reply reply)
+{
+    struct Job {
+        std::function<commands::Answer()> work;
+        commands::Reply reply;
+        std::optional<commands::Answer> answer;
+    };
+    auto* job = new Job{std::move(work), std::move(reply), std::nullopt};
+    std::thread([job] {
+        job->answer.emplace(job->work());
+        g_main_context_invoke_full(
+            nullptr, G_PRIORITY_DEFAULT,
+            [](gpointer data) -> gboolean {
+                auto* finished = static_cast<Job*>(data);
+                finished->reply(std::move(*finished->answer));
+                return G_SOURCE_REMOVE;
+            },
+            job, [](gpointer data) { delete static_cast<Job*>(data); });
+    }).detach();
 }
 
 // French spell checking, when the system has a French dictionary.
@@ -86,6 +112,7 @@ private:
     std::unique_ptr<GtkWindowShell> m_shell;
     std::unique_ptr<app::Lifecycle> m_lifecycle;
     std::unique_ptr<platform_window::PlatformWindows> m_platform;
+    std::unique_ptr<commands::CommandHandler> m_commands;
     GObjectPtr<WebKitUserContentManager> m_bridge_content;
     MediaPermissions m_media;
     PlatformServices m_services;
@@ -156,6 +183,15 @@ bool Application::set_up(const std::vector<std::string>& launch_links)
         .media = &m_media,
         .automation = m_automation,
     };
+    m_commands = std::make_unique<commands::CommandHandler>(commands::CommandEnvironment{
+        .settings = m_state->settings,
+        .platform_open = [this] { return m_lifecycle->platform_is_open(); },
+        .open_platform = [this](const std::optional<std::string>& target) { return m_platform->open_platform(target); },
+        .open_platform_window = [this](std::string_view route) { return m_platform->open_platform_window(route); },
+        .probe = probe::probe_address,
+        .run_in_background = run_in_background,
+        .now = unix_seconds,
+    });
     attach_download_handler(webkit_network_session_get_default(), m_state->downloads);
     enable_french_spell_checking(context);
 
@@ -320,10 +356,18 @@ void Application::handle_bridge_call(WebKitWebView* web_view, commands::BridgeRe
     auto origin = page && app::is_local_page(*page) ? config::PageOrigin::Local : config::PageOrigin::Remote;
 
     if (auto shell_command = commands::split_shell_command(request.command)) {
-        reply(commands::answer_shell_query(origin, shell_command->module, shell_command->command, window_facts(label)));
+        auto answer =
+            commands::answer_shell_query(origin, shell_command->module, shell_command->command, window_facts(label));
+        reply(answer ? Result<std::string>(answer->dump()) : Result<std::string>(Failure{answer.error()}));
         return;
     }
-    reply(Failure{std::string(commands::MESSAGE_UNKNOWN_COMMAND)});
+    commands::Caller caller{label, uri != nullptr ? Result<std::string>(std::string(uri))
+                                                  : Result<std::string>(Failure{"Adresse illisible."})};
+    bool handled = m_commands->handle(request, caller, [reply](commands::Answer answer) {
+        reply(answer ? Result<std::string>(answer->dump()) : Result<std::string>(Failure{answer.error()}));
+    });
+    if (!handled)
+        reply(Failure{std::string(commands::MESSAGE_UNKNOWN_COMMAND)});
 }
 
 void Application::enable_automation(WebKitWebContext* context)

@@ -43,7 +43,7 @@ struct PendingCall {
     PendingCall(const PendingCall&) = delete;
     PendingCall& operator=(const PendingCall&) = delete;
 
-    void answer(const Result<nlohmann::json>& result)
+    void answer(const Result<std::string>& result)
     {
         if (answered)
             return;
@@ -53,8 +53,7 @@ struct PendingCall {
             return;
         }
         // The answer travels as JSON text; the page parses it.
-        std::string text = result.value().dump();
-        auto value = adopt(jsc_value_new_string(jsc_value_get_context(message.get()), text.c_str()));
+        auto value = adopt(jsc_value_new_string(jsc_value_get_context(message.get()), result.value().c_str()));
         webkit_script_message_reply_return_value(reply, value.get());
     }
 
@@ -82,7 +81,7 @@ gboolean on_message(WebKitUserContentManager* manager, JSCValue* message, WebKit
 
     auto pending = std::make_shared<PendingCall>(reply, message);
     handler_data->handler(web_view.get(), std::move(*request),
-                          [pending](Result<nlohmann::json> answer) { pending->answer(answer); });
+                          [pending](Result<std::string> answer) { pending->answer(answer); });
     return TRUE;
 }
 

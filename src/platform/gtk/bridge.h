@@ -5,16 +5,14 @@
 #include <functional>
 #include <string>
 
-#include <nlohmann/json.hpp>
-
 #include "commands/bridge_request.h"
 #include "common/result.h"
 
 namespace ruvo::gtk {
 
-// Hands a command's answer (or its French refusal) back to the page. May be
-// called later, from the main thread.
-using BridgeReply = std::function<void(Result<nlohmann::json>)>;
+// Hands a command's answer as JSON text (or its French refusal) back to the
+// page. May be called later, from the main thread.
+using BridgeReply = std::function<void(Result<std::string>)>;
 // Handles one decoded call from the page shown in `web_view`.
 using BridgeHandler = std::function<void(WebKitWebView* web_view, commands::BridgeRequest, BridgeReply)>;
 
