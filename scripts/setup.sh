@@ -6,7 +6,7 @@ set -euo pipefail
 packages=(
   build-essential cmake ninja-build pkg-config clang
   libgtk-4-dev libwebkitgtk-6.0-dev libcurl4-openssl-dev nlohmann-json3-dev
-  libsodium-dev libidn2-dev
+  libsodium-dev libicu-dev
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   xvfb xauth dbus dbus-daemon dbus-bin openssl minisign desktop-file-utils appstream
   python3 openbox wmctrl xdotool x11-utils webkit2gtk-driver imagemagick

@@ -47,7 +47,9 @@ export GDK_BACKEND=x11
 # No accessibility bus to start or wait for.
 export GTK_A11Y=none NO_AT_BRIDGE=1
 
-# A display of our own: the server picks a free number and reports it once ready.
+# A display of our own: the server picks a free number and reports it once
+# ready. It must not reset when its last client leaves: a client connecting
+# during a reset is refused.
 : >"$work/server-auth"
 : >"$work/client-auth"
 cookie=$(od -An -N16 -tx1 /dev/urandom | tr -d ' \n')
@@ -64,13 +66,6 @@ fi
 export DISPLAY=":$display_number"
 export XAUTHORITY="$work/client-auth"
 xauth -q -f "$XAUTHORITY" add "$DISPLAY" MIT-MAGIC-COOKIE-1 "$cookie" || fail "xauth failed"
-
-# The server reports its number before it accepts clients: wait until it does.
-for _ in $(seq 200); do
-    xdpyinfo >/dev/null 2>&1 && break
-    sleep 0.05
-done
-xdpyinfo >/dev/null 2>&1 || fail "display $DISPLAY does not answer"
 
 # The window manager, ready once it announces itself.
 openbox --sm-disable >"$work/openbox.log" 2>&1 &

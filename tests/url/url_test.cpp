@@ -228,7 +228,10 @@ TEST(UrlParse, InvalidUtf8ReadsAsReplacementCharacter)
     EXPECT_EQ(url->href(), "https://a.example/%EF%BF%BD?%EF%BF%BD#%EF%BF%BD");
 }
 
-// Domain to ASCII: hyphens anywhere in a label are allowed unless strict.
+// Domain to ASCII, lax (as the host parser runs it) and strict (beStrict):
+// hyphens, DNS lengths and ASCII code points are only checked when strict, an
+// ASCII domain is kept lowercased when ToASCII fails and it is lax, and UTS #46
+// is followed where it changed after ICU's Unicode version.
 
 struct DomainCase {
     const char* name;
@@ -241,7 +244,7 @@ void PrintTo(const DomainCase& c, std::ostream* os) { *os << c.name; }
 
 class DomainToAscii : public testing::TestWithParam<DomainCase> {};
 
-TEST_P(DomainToAscii, AppliesHyphenRulesOnlyWhenStrict)
+TEST_P(DomainToAscii, GivesLaxAndStrictResults)
 {
     const DomainCase& c = GetParam();
     EXPECT_EQ(domain_to_ascii(c.input, false), c.expected);
@@ -257,7 +260,19 @@ INSTANTIATE_TEST_SUITE_P(
         DomainCase{"hyphens_third_and_fourth", "ab--\xC3\x9F", "xn--ab---yna", std::nullopt},
         DomainCase{"fullwidth_hyphen_mapped", "\xEF\xBC\x8D\xC3\x9F", "xn----qfa", std::nullopt},
         DomainCase{"ascii_label_next_to_idn", "-x.\xC3\x9F", "-x.xn--zca", std::nullopt},
+        DomainCase{"ascii_code_point_outside_ldh", "a_b.\xC3\x9F", "a_b.xn--zca", std::nullopt},
+        DomainCase{"not_equal_sign_is_not_ascii", "\xE2\x89\xA0", "xn--1ch", "xn--1ch"},
+        DomainCase{"empty_label", "a..\xC3\x9F", "a..xn--zca", std::nullopt},
+        DomainCase{"trailing_dot", "\xC3\x9F.", "xn--zca.", "xn--zca."},
+        DomainCase{"label_of_64", "xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx.\xC3\x9F",
+                   "xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx.xn--zca", std::nullopt},
+        DomainCase{"ascii_invalid_punycode_kept_when_lax", "XN--A.example", "xn--a.example", std::nullopt},
+        DomainCase{"ascii_invalid_punycode_and_space", "xn--a b", std::nullopt, std::nullopt},
+        DomainCase{"ascii_space_left_to_host_parser", "a b", "a b", std::nullopt},
+        DomainCase{"punycode_decoding_to_ace_prefix", "xn--xn---yna.\xC3\x9F", std::nullopt, std::nullopt},
         DomainCase{"capital_sharp_s", "\xE1\xBA\x9E.example", "xn--zca.example", "xn--zca.example"},
+        DomainCase{"georgian_capital_mapped", "\xE1\x82\xA0.example", "xn--rkj.example", "xn--rkj.example"},
+        DomainCase{"hangul_filler_ignored", "a\xE3\x85\xA4" "b.example", "ab.example", "ab.example"},
         DomainCase{"invalid_punycode_in_unicode_domain", "xn--a.\xC3\x9F", std::nullopt, std::nullopt},
         DomainCase{"replacement_character", "\xEF\xBF\xBD.example", std::nullopt, std::nullopt},
         DomainCase{"only_ignored_code_points", "\xC2\xAD", std::nullopt, std::nullopt}),

@@ -1,28 +1,89 @@
-#include <idn2.h>
+#include <unicode/uidna.h>
 
 #include <algorithm>
+#include <cstdint>
+#include <limits>
 #include <memory>
 
 #include "url/code_points.h"
 #include "url/url.h"
 #include "url/utf8.h"
 
-// URL Standard, "IDNA". Unicode ToASCII (UTS #46) comes from libidn2, with
-// the parts where libidn2 2.3.3 differs from what the URL Standard asks:
-//  - CheckHyphens and VerifyDnsLength are false when not strict, but libidn2
-//    always applies them: labels go to libidn2 one at a time, ASCII labels
-//    only when in the "xn--" form, and hyphens are hidden from its checks;
-//  - libidn2's mapping table predates UTS #46 for Unicode 15.1 and 16.0,
-//    whose changes on code points libidn2 would otherwise reject or map
-//    differently are applied before calling it.
+// URL Standard, "IDNA". Unicode ToASCII (UTS #46) comes from ICU, as in the
+// web engine. Where ICU 72 (Unicode 15.0) is behind the current UTS #46:
+//  - mapping-table entries changed since then are applied before calling ICU
+//    (newer_table_mapping below); characters assigned after Unicode 15.0 stay
+//    unknown to ICU and are rejected, and so is U+1806, valid since UTS #46 16.0;
+//  - a label whose Punycode decodes to a label starting with "xn--" is an
+//    error when CheckHyphens is false (UTS #46 15.1), which ICU does not check;
+//  - UseSTD3ASCIIRules only restricts the ASCII code points of a label
+//    (UTS #46 16.0): ICU's option also rejects U+2260, U+226E and U+226F, so
+//    the check is made here, on the result, instead.
 
 namespace ruvo::url {
 
 namespace {
 
-struct Idn2Deleter {
-    void operator()(std::uint8_t* pointer) const { idn2_free(pointer); }
+struct UidnaCloser {
+    void operator()(UIDNA* idna) const { uidna_close(idna); }
 };
+
+// Unicode ToASCII's options in the URL Standard, apart from those that depend on
+// beStrict: CheckBidi, CheckJoiners, non-transitional. ICU always checks hyphens
+// and DNS lengths; those errors are dropped when beStrict is false.
+constexpr std::uint32_t UTS46_OPTIONS = UIDNA_NONTRANSITIONAL_TO_ASCII | UIDNA_CHECK_BIDI | UIDNA_CHECK_CONTEXTJ;
+
+constexpr std::uint32_t HYPHEN_ERRORS = UIDNA_ERROR_LEADING_HYPHEN | UIDNA_ERROR_TRAILING_HYPHEN | UIDNA_ERROR_HYPHEN_3_4;
+constexpr std::uint32_t DNS_LENGTH_ERRORS =
+    UIDNA_ERROR_EMPTY_LABEL | UIDNA_ERROR_LABEL_TOO_LONG | UIDNA_ERROR_DOMAIN_NAME_TOO_LONG;
+
+// One instance for the process: initialized once (thread-safe static), and
+// ICU documents a UTS #46 instance as immutable and usable concurrently.
+const UIDNA* uts46()
+{
+    static const std::unique_ptr<UIDNA, UidnaCloser> instance = [] {
+        UErrorCode status = U_ZERO_ERROR;
+        UIDNA* idna = uidna_openUTS46(UTS46_OPTIONS, &status);
+        if (U_FAILURE(status)) {
+            uidna_close(idna);
+            idna = nullptr;
+        }
+        return std::unique_ptr<UIDNA, UidnaCloser>(idna);
+    }();
+    return instance.get();
+}
+
+struct IcuResult {
+    std::string text;
+    std::uint32_t errors = 0;
+};
+
+using Utf8Conversion = std::int32_t (*)(const UIDNA*, const char*, std::int32_t, char*, std::int32_t, UIDNAInfo*, UErrorCode*);
+
+// Runs an ICU UTF-8 conversion, growing the output once if ICU asks for more.
+std::optional<IcuResult> run_icu(Utf8Conversion convert, std::string_view input)
+{
+    const UIDNA* idna = uts46();
+    constexpr std::size_t SLACK = 16;
+    if (idna == nullptr || input.size() > static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max()) - SLACK)
+        return std::nullopt;
+    std::string output(input.size() + SLACK, '\0');
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        UIDNAInfo info = UIDNA_INFO_INITIALIZER;
+        UErrorCode status = U_ZERO_ERROR;
+        const std::int32_t length = convert(idna, input.data(), static_cast<std::int32_t>(input.size()), output.data(),
+                                            static_cast<std::int32_t>(output.size()), &info, &status);
+        if (status == U_BUFFER_OVERFLOW_ERROR && length > 0) {
+            output.assign(static_cast<std::size_t>(length), '\0');
+            continue;
+        }
+        if (U_FAILURE(status) || length < 0)
+            return std::nullopt;
+        output.resize(static_cast<std::size_t>(length));
+        return IcuResult{std::move(output), info.errors};
+    }
+    return std::nullopt;
+}
 
 bool is_ascii_string(std::string_view input)
 {
@@ -36,130 +97,76 @@ std::string ascii_lowercase(std::string_view input)
     return output;
 }
 
-bool starts_with_ace_prefix(std::string_view label)
+// The UTS #46 mapping of a code point whose entry changed after Unicode 15.0
+// (ICU 72's table rejects all of them but U+1E9E, which it maps to "ss"):
+// nullopt when the code point is now ignored, the code point itself when unchanged.
+std::optional<char32_t> newer_table_mapping(char32_t code_point)
 {
-    return label.size() >= 4 && detail::to_ascii_lower(label[0]) == 'x' && detail::to_ascii_lower(label[1]) == 'n'
-        && label[2] == '-' && label[3] == '-';
+    if (code_point >= U'\u10A0' && code_point <= U'\u10C5')  // Georgian capital letters
+        return code_point - U'\u10A0' + U'\u2D00';
+    if (code_point >= U'\U0001D173' && code_point <= U'\U0001D17A')  // musical beam, tie, slur and phrase controls
+        return std::nullopt;
+    switch (code_point) {
+    case U'\u04C0': return U'\u04CF';
+    case U'\u1E9E': return U'\u00DF';
+    case U'\u2132': return U'\u214E';
+    case U'\u2183': return U'\u2184';
+    case U'\U0002F868': return U'\u36FC';
+    case U'\U0002F874': return U'\u5F53';
+    case U'\U0002F91F': return U'\U000243AB';
+    case U'\U0002F95F': return U'\u7AEE';
+    case U'\U0002F9BF': return U'\u45D7';
+    case U'\u115F': case U'\u1160': case U'\u17B4': case U'\u17B5': case U'\u180E':
+    case U'\u2061': case U'\u2062': case U'\u2063':
+    case U'\u206A': case U'\u206B': case U'\u206C': case U'\u206D': case U'\u206E': case U'\u206F':
+    case U'\u3164': case U'\uFFA0':
+        return std::nullopt;
+    default:
+        return code_point;
+    }
 }
 
-struct LookupResult {
-    int rc = IDN2_OK;
-    std::string ascii;
-};
-
-LookupResult idn2_lookup(const std::string& input, int flags)
-{
-    std::uint8_t* raw_output = nullptr;
-    const int rc = idn2_lookup_u8(reinterpret_cast<const std::uint8_t*>(input.c_str()), &raw_output, flags);
-    const std::unique_ptr<std::uint8_t, Idn2Deleter> output(raw_output);
-    if (rc != IDN2_OK || !output)
-        return {rc == IDN2_OK ? IDN2_MALLOC : rc, {}};
-    return {IDN2_OK, std::string(reinterpret_cast<const char*>(output.get()))};
-}
-
-constexpr int NON_STRICT_FLAGS = IDN2_NONTRANSITIONAL | IDN2_NFC_INPUT;
-constexpr int STRICT_FLAGS = NON_STRICT_FLAGS | IDN2_USE_STD3_ASCII_RULES;
-
-// UTS #46 mapping-table changes after libidn2's table: U+1E9E and U+2F868
-// (Unicode 15.1), U+04C0 and U+2183 (16.0) are mapped, and U+180E, U+2061..U+2063
-// and U+206A..U+206F (16.0) are ignored. Returns the label with them applied.
-std::string apply_newer_idna_mappings(std::string_view label)
+std::string apply_newer_table_mappings(std::string_view text)
 {
     std::string output;
-    output.reserve(label.size());
-    for (const char32_t code_point : detail::code_points_of_valid_utf8(label)) {
-        switch (code_point) {
-        case U'\u1E9E':
-            detail::append_utf8(output, U'\u00DF');
-            break;
-        case U'\U0002F868':
-            detail::append_utf8(output, U'\u36FC');
-            break;
-        case U'\u04C0':
-            detail::append_utf8(output, U'\u04CF');
-            break;
-        case U'\u2183':
-            detail::append_utf8(output, U'\u2184');
-            break;
-        case U'\u180E': case U'\u2061': case U'\u2062': case U'\u2063': case U'\u206A': case U'\u206B':
-        case U'\u206C': case U'\u206D': case U'\u206E': case U'\u206F':
-            break;
-        default:
-            detail::append_utf8(output, code_point);
-            break;
-        }
+    output.reserve(text.size());
+    for (const char32_t code_point : detail::code_points_of_valid_utf8(text)) {
+        if (const std::optional<char32_t> mapped = newer_table_mapping(code_point))
+            detail::append_utf8(output, *mapped);
     }
     return output;
 }
 
-// Code points that UTS #46 maps to U+002D (-) or U+002B (+).
-bool maps_to_hyphen(char32_t code_point) { return code_point == U'-' || code_point == U'\uFE63' || code_point == U'\uFF0D'; }
-
-bool maps_to_plus(char32_t code_point)
+// Only "xn--xn--…" can decode to a label that starts with "xn--"; those are decoded to see.
+bool decodes_to_ace_prefix(std::string_view label)
 {
-    return code_point == U'+' || code_point == U'\u207A' || code_point == U'\u208A' || code_point == U'\uFB29'
-        || code_point == U'\uFE62' || code_point == U'\uFF0B';
+    if (!label.starts_with("xn--xn--"))
+        return false;
+    const std::optional<IcuResult> decoded = run_icu(uidna_labelToUnicodeUTF8, label);
+    return !decoded || decoded->text.starts_with("xn--");
 }
 
-// libidn2 rejects hyphens at the start, at the end, and in the third and
-// fourth places of a label, which CheckHyphens=false allows. U+002B (+) shares
-// every property the other checks look at (ASCII, bidi class ES, not joining,
-// never composed), so the label is converted with each hyphen written as '+',
-// then the '+' are turned back: Punycode copies the ASCII code points of a
-// label, in order, before its last '-', so the rest of the encoding is unchanged.
-std::optional<std::string> to_ascii_with_hyphens_hidden(std::string_view label)
-{
-    const std::u32string code_points = detail::code_points_of_valid_utf8(label);
-    if (std::any_of(code_points.begin(), code_points.end(), maps_to_plus))
-        return std::nullopt;
-    std::string hidden;
-    for (const char32_t code_point : code_points)
-        detail::append_utf8(hidden, maps_to_hyphen(code_point) ? U'+' : code_point);
+bool is_ldh_or_dot(char c) { return detail::is_ascii_lower_alpha(c) || detail::is_ascii_digit(c) || c == '-' || c == '.'; }
 
-    LookupResult result = idn2_lookup(hidden, NON_STRICT_FLAGS | IDN2_NO_ALABEL_ROUNDTRIP);
-    if (result.rc != IDN2_OK)
+// UTS #46 ToASCII with the URL Standard's options; nullopt when it records an error.
+std::optional<std::string> unicode_to_ascii(std::string_view domain, bool be_strict)
+{
+    const std::optional<IcuResult> result = run_icu(uidna_nameToASCII_UTF8, apply_newer_table_mappings(domain));
+    if (!result)
         return std::nullopt;
-    std::string& ascii = result.ascii;
-    if (starts_with_ace_prefix(ascii)) {
-        const std::size_t delimiter = ascii.rfind('-');
-        if (delimiter > 4)
-            std::replace(ascii.begin() + 4, ascii.begin() + static_cast<std::ptrdiff_t>(delimiter), '+', '-');
-        return ascii;
+    const std::uint32_t ignored = be_strict ? 0 : HYPHEN_ERRORS | DNS_LENGTH_ERRORS;
+    if ((result->errors & ~ignored) != 0)
+        return std::nullopt;
+    const std::string_view ascii = result->text;
+    if (be_strict && !std::all_of(ascii.begin(), ascii.end(), is_ldh_or_dot))
+        return std::nullopt;
+    for (std::size_t start = 0; start <= ascii.size();) {
+        const std::size_t end = std::min(ascii.find('.', start), ascii.size());
+        if (decodes_to_ace_prefix(ascii.substr(start, end - start)))
+            return std::nullopt;
+        start = end + 1;
     }
-    std::replace(ascii.begin(), ascii.end(), '+', '-');
-    // A label that only maps to an "xn--" form must be checked as one, which hiding prevented.
-    if (starts_with_ace_prefix(ascii))
-        return std::nullopt;
-    return ascii;
-}
-
-std::optional<std::string> label_to_ascii(std::string_view label)
-{
-    // ASCII labels not in the "xn--" form only need UTS #46's lowercasing: with
-    // UseSTD3ASCIIRules false every other ASCII code point is valid.
-    if (is_ascii_string(label) && !starts_with_ace_prefix(label))
-        return ascii_lowercase(label);
-    const std::string updated = apply_newer_idna_mappings(label);
-    LookupResult result = idn2_lookup(updated, NON_STRICT_FLAGS);
-    if (result.rc == IDN2_OK)
-        return std::move(result.ascii);
-    if ((result.rc == IDN2_2HYPHEN || result.rc == IDN2_HYPHEN_STARTEND) && !starts_with_ace_prefix(updated))
-        return to_ascii_with_hyphens_hidden(updated);
-    return std::nullopt;
-}
-
-// UTS #46 label separators: U+002E and the full stops its mapping turns into
-// U+002E (U+3002, U+FF0E, U+FF61). Returns the separator's length in bytes, 0 if none.
-std::size_t label_separator_length(std::string_view input, std::size_t at)
-{
-    if (input[at] == '.')
-        return 1;
-    const std::string_view rest = input.substr(at);
-    for (const std::string_view stop : {"\xE3\x80\x82", "\xEF\xBC\x8E", "\xEF\xBD\xA1"}) {
-        if (rest.starts_with(stop))
-            return stop.size();
-    }
-    return 0;
+    return result->text;
 }
 
 }  // namespace
@@ -168,44 +175,19 @@ std::size_t label_separator_length(std::string_view input, std::size_t at)
 std::optional<std::string> domain_to_ascii(std::string_view domain, bool be_strict)
 {
     const std::string text = detail::utf8_decode_without_bom(domain);
-    if (be_strict) {
-        LookupResult result = idn2_lookup(apply_newer_idna_mappings(text), STRICT_FLAGS);
-        if (result.rc != IDN2_OK || result.ascii.empty())
-            return std::nullopt;
-        return std::move(result.ascii);
-    }
-
-    // When beStrict is false and domain is an ASCII string, the result is
-    // domain lowercased, whatever Unicode ToASCII says of it (compatibility
-    // with the web: browsers accept such hosts).
-    if (is_ascii_string(text))
+    // When beStrict is false, domain is a non-empty ASCII string and it has no
+    // forbidden domain code point, the result is domain ASCII lowercased:
+    // Unicode ToASCII gives exactly that when it succeeds, and when it fails the
+    // standard falls back to it (web compatibility, e.g. "xn--" labels that are
+    // not valid Punycode). So ToASCII is not run.
+    if (!be_strict && !text.empty() && is_ascii_string(text)
+        && std::none_of(text.begin(), text.end(), detail::is_forbidden_domain_code_point))
         return ascii_lowercase(text);
 
-    std::string result;
-    std::size_t label_start = 0;
-    std::size_t i = 0;
-    while (true) {
-        const bool at_end = i == text.size();
-        const std::size_t separator = at_end ? 0 : label_separator_length(text, i);
-        if (!at_end && separator == 0) {
-            ++i;
-            continue;
-        }
-        const std::string_view label = std::string_view(text).substr(label_start, i - label_start);
-        if (!label.empty()) {
-            const std::optional<std::string> ascii_label = label_to_ascii(label);
-            if (!ascii_label)
-                return std::nullopt;
-            result += *ascii_label;
-        }
-        if (at_end)
-            break;
-        result.push_back('.');
-        i += separator;
-        label_start = i;
-    }
-    // If result is the empty string, domain-to-ASCII validation error, return failure.
-    if (result.empty())
+    // Otherwise: Unicode ToASCII; its failure, or an empty result, is a
+    // domain-to-ASCII validation error and failure.
+    std::optional<std::string> result = unicode_to_ascii(text, be_strict);
+    if (!result || result->empty())
         return std::nullopt;
     return result;
 }

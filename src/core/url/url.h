@@ -104,7 +104,7 @@ private:
 // application/x-www-form-urlencoded parser: name/value pairs, '+' as space, percent-decoded.
 [[nodiscard]] std::vector<std::pair<std::string, std::string>> parse_form_urlencoded(std::string_view input);
 
-// The standard's "domain to ASCII" (UTS #46 through libidn2, non-transitional).
+// The standard's "domain to ASCII" (UTS #46 through ICU, non-transitional).
 [[nodiscard]] std::optional<std::string> domain_to_ascii(std::string_view domain, bool be_strict = false);
 
 }  // namespace ruvo::url
