@@ -118,7 +118,8 @@ class FakePlatform:
         class NoRedirect(urllib.request.HTTPRedirectHandler):
             def redirect_request(self, *args):
                 return None
-        opener = urllib.request.build_opener(NoRedirect, urllib.request.HTTPSHandler(context=ssl.create_default_context()))
+        opener = urllib.request.build_opener(
+            NoRedirect, urllib.request.HTTPSHandler(context=ssl.create_default_context()))
         try:
             with opener.open(self.url(host, path), timeout=60) as answer:
                 return answer.status, answer.headers, answer.read()

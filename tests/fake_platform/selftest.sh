@@ -64,11 +64,11 @@ field() { python3 -c "import json, sys; d = json.load(sys.stdin); print(repr($1)
 for base in "https://tavi.test:$port" "https://healthy.tavi.test:$port" \
             "https://tavi.test:$port/s/healthy" "https://127.0.0.1:$port"; do
     body=$(curl -sS "$base/mobile/setup/")
-    expect "healthy discovery at $base" "$(printf '%s' "$body" | field '(d["service"], d["data"]["reachable"])')" \
-        "('tavi-web', True)"
+    expect "healthy discovery at $base" "$(printf '%s' "$body" | field '(d["service"], d["reachable"], d["backend_reachable"])')" \
+        "('tavi-web', True, True)"
 done
 expect "data-down discovery" \
-    "$(curl -sS "https://data-down.tavi.test:$port/mobile/setup/" | field 'd["data"]["reachable"]')" "False"
+    "$(curl -sS "https://data-down.tavi.test:$port/mobile/setup/" | field 'd["backend_reachable"]')" "False"
 expect "status-503 discovery" \
     "$(curl -sS -o /dev/null -w '%{http_code}' "https://status-503.tavi.test:$port/mobile/setup/")" "503"
 

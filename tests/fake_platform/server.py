@@ -43,7 +43,7 @@ import zipfile
 
 # The answer of a healthy server to GET /mobile/setup/. Every other discovery
 # scenario is derived from it.
-HEALTHY_DISCOVERY = {"service": "tavi-web", "version": "2026.11", "data": {"reachable": True}}
+HEALTHY_DISCOVERY = {"service": "tavi-web", "version": "2026.11", "reachable": True, "backend_reachable": True}
 
 DISCOVERY_PATH = "/mobile/setup/"
 SCENARIO_DOMAIN = "tavi.test"
@@ -57,7 +57,7 @@ IDLE_TIMEOUT = 60.0             # an idle keep-alive connection is closed after 
 
 # Host names with their own certificate (files NAME.pem and NAME.key in the
 # certificate directory); all others get server.pem.
-SPECIAL_CERTIFICATES = {
+BROKEN_CERTIFICATES = {
     "expired.tavi.test": "expired",
     "wrong.tavi.test": "wrong",
     "untrusted.tavi.test": "untrusted",
@@ -65,7 +65,7 @@ SPECIAL_CERTIFICATES = {
 # Host names that stand for a scenario of another name.
 HOST_ALIASES = {"slow": "slow-head"}
 # Names of the test network that are no scenario.
-PLAIN_HOSTS = ["tavi.test", "autre.test", "other.tavi.test", *SPECIAL_CERTIFICATES, "slow.tavi.test"]
+PLAIN_HOSTS = ["tavi.test", "autre.test", "other.tavi.test", *BROKEN_CERTIFICATES, "slow.tavi.test"]
 
 
 def _changed(path, value):
@@ -85,17 +85,17 @@ def _changed(path, value):
 # Scenarios answering one JSON document: name -> (status, document maker).
 JSON_SCENARIOS = {
     "healthy": (200, lambda: HEALTHY_DISCOVERY),
-    "data-down": (200, _changed(("data", "reachable"), False)),
+    "data-down": (200, _changed(("backend_reachable",), False)),
     "status-503": (503, lambda: HEALTHY_DISCOVERY),
     "json-array": (200, lambda: []),
     "object-without-keys": (200, lambda: {}),
     "tovi-web": (200, _changed(("service",), "tovi-web")),
     "service-wrong-case": (200, _changed(("service",), "TAVI-WEB")),
     "service-trailing-space": (200, _changed(("service",), "tavi-web ")),
-    "reachable-string": (200, _changed(("data", "reachable"), "true")),
+    "reachable-string": (200, _changed(("reachable",), "true")),
 }
 # Scenarios with their own behaviour (methods of Handler).
-SPECIAL_SCENARIOS = {
+CUSTOM_SCENARIOS = {
     "slow-head": "_slow_head",
     "redirect-301": "_redirect_301",
     "redirect-302": "_redirect_302",
@@ -105,7 +105,7 @@ SPECIAL_SCENARIOS = {
     "body-huge": "_body_huge_chunked",
     "body-huge-length": "_body_huge_length",
 }
-SCENARIOS = [*JSON_SCENARIOS, *SPECIAL_SCENARIOS]
+SCENARIOS = [*JSON_SCENARIOS, *CUSTOM_SCENARIOS]
 
 
 def all_host_names():
@@ -273,7 +273,7 @@ class Server(socketserver.ThreadingMixIn, http.server.HTTPServer):
         self.default_scenario = default_scenario
         self.recorder = recorder
         self.local = threading.local()
-        self.contexts = {name: self._context(cert_dir, name) for name in set(SPECIAL_CERTIFICATES.values())}
+        self.contexts = {name: self._context(cert_dir, name) for name in set(BROKEN_CERTIFICATES.values())}
         self.context = self._context(cert_dir, "server")
         self.context.sni_callback = self._choose_certificate
         super().__init__(("127.0.0.1", port), Handler)
@@ -288,9 +288,9 @@ class Server(socketserver.ThreadingMixIn, http.server.HTTPServer):
 
     def _choose_certificate(self, ssl_object, server_name, _context):
         self.local.sni = server_name
-        special = SPECIAL_CERTIFICATES.get((server_name or "").lower())
-        if special:
-            ssl_object.context = self.contexts[special]
+        broken = BROKEN_CERTIFICATES.get((server_name or "").lower())
+        if broken:
+            ssl_object.context = self.contexts[broken]
 
     def get_request(self):
         connection, address = self.socket.accept()
@@ -345,7 +345,8 @@ class Handler(http.server.BaseHTTPRequestHandler):
         if self.raw_path == "/__test__/record" and method == "POST":
             return self._record_report(body)
         self.server.recorder.add({"type": "request", "method": method, "host": self.host,
-                                  "path": self.raw_path, "query": self.query, "sni": self.server.local.sni})
+                                  "path": self.raw_path, "query": self.query, "sni": self.server.local.sni,
+                                  "user_agent": self.headers.get("User-Agent"), "accept": self.headers.get("Accept")})
 
         scenario, rest = self._scenario()
         if scenario is None:
@@ -419,7 +420,7 @@ class Handler(http.server.BaseHTTPRequestHandler):
         if scenario in JSON_SCENARIOS:
             status, document = JSON_SCENARIOS[scenario]
             return self._send_json(status, document())
-        getattr(self, SPECIAL_SCENARIOS[scenario])()
+        getattr(self, CUSTOM_SCENARIOS[scenario])()
 
     def _slow_head(self):
         time.sleep(SLOW_HEAD_DELAY)
