@@ -5,7 +5,7 @@
 
 #include "cli/print_settings.h"
 #include "cli/probe_command.h"
-#include "gtk/application.h"
+#include "cli/gui_module.h"
 
 int main(int argc, char** argv)
 {
@@ -20,5 +20,5 @@ int main(int argc, char** argv)
     }
     if (first == "--probe")
         return ruvo::cli::probe_command(std::vector<std::string>(argv + 2, argv + argc));
-    return ruvo::gtk::run_application(argc, argv);
+    return ruvo::cli::run_windowed_application(argc, argv);
 }

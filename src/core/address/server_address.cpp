@@ -10,9 +10,9 @@ Result<url::Url> normalize_server_address(std::string_view text)
     if (trimmed.empty())
         return Failure{std::string(MESSAGE_EMPTY_ADDRESS)};
 
-    std::string input(trimmed);
-    if (input.find("://") == std::string::npos)
-        input.insert(0, "https://");
+    // Only a text without any "://" gets the scheme; no other is ever added.
+    std::string input = trimmed.find("://") == std::string_view::npos ? "https://" + std::string(trimmed)
+                                                                       : std::string(trimmed);
 
     auto parsed = url::Url::parse(input);
     if (!parsed)

@@ -399,8 +399,12 @@ GApplicationFlags application_flags()
 
 }  // namespace
 
-int run_application(int argc, char** argv)
+}  // namespace ruvo::gtk
+
+int ruvo_run_application(int argc, char** argv)
 {
+    using namespace ruvo;
+    using namespace ruvo::gtk;
     g_set_prgname(std::string(config::APPLICATION_ID).c_str());
     g_set_application_name(std::string(config::PRODUCT_NAME).c_str());
     bool automation = false;
@@ -417,4 +421,4 @@ int run_application(int argc, char** argv)
     return g_application_run(G_APPLICATION(gtk_application.get()), argc, argv);
 }
 
-}  // namespace ruvo::gtk
+

@@ -1,8 +1,4 @@
 #pragma once
 
-namespace ruvo::gtk {
-
-// Runs the GTK application until its last window closes; returns the exit status.
-int run_application(int argc, char** argv);
-
-}  // namespace ruvo::gtk
+// The window module's one entry point, found by the program with dlsym.
+extern "C" __attribute__((visibility("default"))) int ruvo_run_application(int argc, char** argv);
