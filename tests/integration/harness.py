@@ -92,7 +92,7 @@ class App:
         try:
             return self.process.wait(timeout)
         except subprocess.TimeoutExpired:
-            raise AssertionError(f"{self} still running after {timeout} s") from None
+            raise AssertionError(f"{self} still running after {timeout} s\n--- output ---\n{self.output()}") from None
 
     def wait_for_windows(self, count=1, timeout=20.0):
         """The process's windows, once there are exactly `count` of them; on
@@ -163,9 +163,12 @@ class Window:
 
 def list_windows():
     """The managed windows, as `wmctrl -lpG` reports them."""
-    listing = subprocess.run(["wmctrl", "-lpG"], capture_output=True, text=True, check=True).stdout
+    def listing():
+        # wmctrl fails when a window goes away while it reads the list: read again.
+        reply = subprocess.run(["wmctrl", "-lpG"], capture_output=True, text=True)
+        return (reply.stdout or "\n") if reply.returncode == 0 else None
     windows = []
-    for line in listing.splitlines():
+    for line in wait_until(listing, 5.0, message="a window list from wmctrl").splitlines():
         fields = line.split(None, 8)
         if len(fields) < 8:
             continue

@@ -17,11 +17,28 @@ wm_pid=""
 command_pid=""
 
 cleanup() {
-    # The command runs in its own process group: stop whatever it left behind.
-    [ -n "$command_pid" ] && kill -TERM -- "-$command_pid" 2>/dev/null
+    if [ -n "$command_pid" ]; then
+        # The command runs in its own session and process group: stop what it
+        # left behind (bus-activated services too) and let it end before its
+        # directories go.
+        kill -TERM -- "-$command_pid" 2>/dev/null
+        wait "$command_pid" 2>/dev/null
+        for _ in $(seq 100); do
+            # Members left as zombies wait for their reaper, not for us.
+            ps -o stat= -s "$command_pid" | grep -qv '^Z' || break
+            sleep 0.05
+        done
+        kill -KILL -- "-$command_pid" 2>/dev/null
+    fi
     [ -n "$wm_pid" ] && kill -TERM "$wm_pid" 2>/dev/null
     [ -n "$xvfb_pid" ] && kill -TERM "$xvfb_pid" 2>/dev/null
     wait 2>/dev/null
+    # A file system a service mounted there (the document portal's) and did not unmount.
+    while read -r _ mount_point _; do
+        case "$mount_point" in
+            "$work"/*) fusermount -u -z "$mount_point" 2>/dev/null || umount -l "$mount_point" 2>/dev/null ;;
+        esac
+    done </proc/mounts
     rm -rf "$work"
 }
 trap cleanup EXIT

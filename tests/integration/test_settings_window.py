@@ -141,6 +141,7 @@ class SettingsWindowTest(unittest.TestCase):
             "fetch(origin + '/data').catch(() => {});"
             "setTimeout(() => done(seen), 10000);",
             self.server.origin)
+        # The directive's first word: engines name it "script-src" or "script-src-elem".
         blocked = sorted((v["directive"].split("-")[0], v["blocked"]) for v in violations)
         self.assertEqual(blocked, [("connect", self.server.origin + "/data"), ("script", self.server.origin + "/script.js")])
         self.assertEqual(self.server.requests, [])
