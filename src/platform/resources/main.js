@@ -795,7 +795,7 @@
       return;
     }
     const openKey = (event.ctrlKey || event.metaKey) && !event.altKey && (event.key === "o" || event.key === "O");
-    if (openKey) {
+    if (openKey && document.body.dataset.view === "home") {
       event.preventDefault();
       if (!event.repeat) openPlatform("home", false);
     }

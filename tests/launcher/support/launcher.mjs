@@ -1,0 +1,276 @@
+// Loads the real launcher page (index.html, main.js, styles.css) into jsdom
+// with a scripted bridge, a fake clock, a fake sessionStorage and a settable
+// network flag, all installed before the page's own script runs.
+import { readFileSync } from "node:fs";
+import jsdom from "jsdom";
+
+const { JSDOM, VirtualConsole } = jsdom;
+
+export const RESOURCES = new URL("../../../src/platform/resources/", import.meta.url);
+const INDEX = readFileSync(new URL("index.html", RESOURCES), "utf8");
+
+// 2026-03-10 12:00:00 UTC, in milliseconds.
+export const NOW = Date.UTC(2026, 2, 10, 12, 0, 0);
+export const NOW_S = NOW / 1000;
+
+export class FakeStorage {
+  constructor(entries = {}, { failing = false } = {}) {
+    this.entries = new Map(Object.entries(entries));
+    this.failing = failing;
+  }
+  getItem(key) {
+    if (this.failing) throw new Error("stockage indisponible");
+    return this.entries.has(key) ? this.entries.get(key) : null;
+  }
+  setItem(key, value) {
+    if (this.failing) throw new Error("stockage indisponible");
+    this.entries.set(key, String(value));
+  }
+  removeItem(key) {
+    this.entries.delete(key);
+  }
+}
+
+// Lets pending promises and bridge answers run to completion.
+export async function settle() {
+  for (let i = 0; i < 20; i++) await new Promise((resolve) => setImmediate(resolve));
+}
+
+// Timers of the page run only when the test moves the clock.
+function installClock(window, start) {
+  let now = start;
+  let nextId = 1;
+  const timers = new Map();
+  const add = (fn, ms, every) => {
+    const id = nextId++;
+    timers.set(id, { at: now + Math.max(0, Number(ms) || 0), fn, every });
+    return id;
+  };
+  const names = ["setTimeout", "setInterval", "clearTimeout", "clearInterval"];
+  const real = Object.fromEntries(names.map((name) => [name, window[name]]));
+  const fake = {
+    setTimeout: (fn, ms) => add(fn, ms, null),
+    setInterval: (fn, ms) => add(fn, ms, Math.max(1, Number(ms) || 0)),
+    clearTimeout: (id) => timers.delete(id),
+    clearInterval: (id) => timers.delete(id),
+  };
+  Object.assign(window, fake);
+  window.Date.now = () => now;
+  return {
+    // For a tool that needs real timers (axe-core); the page's stay frozen meanwhile.
+    async withRealTimers(run) {
+      Object.assign(window, real);
+      try {
+        return await run();
+      } finally {
+        Object.assign(window, fake);
+      }
+    },
+    now: () => now,
+    pending: () => timers.size,
+    async advance(ms) {
+      const end = now + ms;
+      for (;;) {
+        let next = null;
+        for (const [id, timer] of timers) {
+          if (timer.at <= end && (!next || timer.at < next[1].at)) next = [id, timer];
+        }
+        if (!next) break;
+        const [id, timer] = next;
+        now = timer.at;
+        if (timer.every) timer.at += timer.every;
+        else timers.delete(id);
+        timer.fn();
+        await settle();
+      }
+      now = end;
+      await settle();
+    },
+  };
+}
+
+// A bridge answering from a table: a value, a function of the arguments, or
+// a promise. Every call is recorded as [command, args].
+export function fakeBridge(table = {}) {
+  const calls = [];
+  const handlers = { ...table };
+  return {
+    calls,
+    handlers,
+    callsOf: (command) => calls.filter(([name]) => name === command).map(([, args]) => args),
+    invoke(command, args) {
+      calls.push([command, structuredClone(args)]);
+      if (!(command in handlers)) return Promise.reject(new Error(`Commande inconnue : ${command}`));
+      try {
+        const handler = handlers[command];
+        const value = typeof handler === "function" ? handler(args) : handler;
+        return Promise.resolve(value).then((answer) => structuredClone(answer));
+      } catch (error) {
+        return Promise.reject(error);
+      }
+    },
+  };
+}
+
+export function refusal(message) {
+  return () => Promise.reject(new Error(message));
+}
+
+export function deferred() {
+  let resolve;
+  let reject;
+  const promise = new Promise((ok, fail) => {
+    resolve = ok;
+    reject = fail;
+  });
+  return { promise, resolve, reject };
+}
+
+// --- Typical answers ------------------------------------------------------------
+
+export const PAGES = [
+  ["home", "Accueil"],
+  ["chats", "Discussions"],
+  ["meetings", "Réunions"],
+  ["files", "Mes fichiers"],
+];
+
+export function server(url, fields = {}) {
+  return { url, label: "", last_ok: 0, last_latency_ms: 0, last_opened: 0, ...fields };
+}
+
+export function desktopState(fields = {}) {
+  return { active: "", auto_open: true, servers: [], version: "0.1.0", os: "Linux", platform_open: false, ...fields };
+}
+
+// A state with one saved, active server.
+export function savedState(fields = {}, profile = {}) {
+  const active = server("https://tavi.example.fr/", { label: "Siège", last_ok: NOW_S - 90, ...profile });
+  return desktopState({ active: active.url, auto_open: false, servers: [active], ...fields });
+}
+
+export function diagnostic(fields = {}) {
+  return {
+    url: "https://tavi.example.fr/",
+    address_ok: true,
+    web_ok: true,
+    backend_ok: true,
+    latency_ms: 120,
+    message: "Connexion vérifiée en 120 ms.",
+    ...fields,
+  };
+}
+
+export const HEALTHY = diagnostic();
+export const DATA_DOWN = diagnostic({
+  backend_ok: false,
+  message: "Le Web TAVI répond, mais son service de données (Backend) est indisponible. Réessayez plus tard ou travaillez hors connexion.",
+});
+export const UNREACHABLE = diagnostic({
+  web_ok: false,
+  backend_ok: false,
+  latency_ms: 0,
+  message: "Serveur injoignable. Vérifiez l’adresse et votre connexion Internet.",
+});
+
+export function moduleInfo(openServer = null) {
+  return { name: "Ruvo", start: "/ruvo/", pages: PAGES, open_server: openServer };
+}
+
+// The usual table: answers for every command, overridable per test.
+export function standardBridge(overrides = {}) {
+  return fakeBridge({
+    desktop_state: savedState(),
+    module_info: moduleInfo(),
+    check_active: HEALTHY,
+    open_platform: null,
+    ...overrides,
+  });
+}
+
+// --- The page -------------------------------------------------------------------
+
+export async function openLauncher({ bridge = standardBridge(), withBridge = true, online = true, storage = new FakeStorage(), now = NOW, marked = false, beforeScripts } = {}) {
+  const problems = [];
+  const virtualConsole = new VirtualConsole();
+  virtualConsole.on("jsdomError", (error) => problems.push(`jsdom: ${error.message}`));
+  for (const level of ["log", "info", "warn", "error", "debug"]) {
+    virtualConsole.on(level, (...args) => problems.push(`console.${level}: ${args.join(" ")}`));
+  }
+  if (marked) storage.setItem("tavi-ruvo-desktop-auto", "1");
+  let clock;
+  let onLine = online;
+  const dom = new JSDOM(INDEX, {
+    // The page's own main.js and styles.css load from the source tree.
+    url: new URL("index.html", RESOURCES).href,
+    runScripts: "dangerously",
+    resources: "usable",
+    pretendToBeVisual: true,
+    virtualConsole,
+    beforeParse(window) {
+      clock = installClock(window, now);
+      Object.defineProperty(window, "sessionStorage", { configurable: true, get: () => storage });
+      Object.defineProperty(window.navigator, "onLine", { configurable: true, get: () => onLine });
+      if (withBridge) {
+        Object.defineProperty(window, "ruvo", { value: Object.freeze({ invoke: (command, args) => bridge.invoke(command, args) }) });
+      }
+      if (beforeScripts) beforeScripts(window);
+    },
+  });
+  const { window } = dom;
+  await new Promise((resolve) => window.addEventListener("load", resolve));
+  await settle();
+  const document = window.document;
+  const $ = (id) => document.getElementById(id);
+  return {
+    window,
+    document,
+    bridge,
+    clock,
+    storage,
+    problems,
+    $,
+    view: () => document.body.dataset.view,
+    message: () => $("message").textContent,
+    setOnline(value) {
+      onLine = value;
+      window.dispatchEvent(new window.Event(value ? "online" : "offline"));
+    },
+    key(key, init = {}) {
+      const event = new window.KeyboardEvent("keydown", { key, bubbles: true, cancelable: true, ...init });
+      (document.activeElement || document.body).dispatchEvent(event);
+      return event;
+    },
+    async click(node) {
+      node.click();
+      await settle();
+    },
+    async submit(form) {
+      form.requestSubmit();
+      await settle();
+    },
+    close() {
+      window.close();
+      return problems;
+    },
+  };
+}
+
+// Runs `check` on a freshly loaded page, then closes it; the page must have
+// reported no script error and logged nothing.
+export async function withLauncher(options, check) {
+  const page = await openLauncher(options);
+  try {
+    await check(page);
+  } finally {
+    await settle();
+    const problems = page.close();
+    if (problems.length) throw new Error(`the page reported: ${problems.join("; ")}`);
+  }
+}
+
+// Texts of the three checklist steps and their states, then the summary.
+export function checklistOf(box) {
+  const steps = Array.from(box.querySelectorAll("li"), (item) => item.dataset.state ?? "pending");
+  return { steps, summary: box.querySelector(".summary").textContent };
+}
