@@ -84,6 +84,16 @@ test("the list shows each server with its avatar, address and last check", async
   });
 });
 
+test("a server never checked reads « Jamais vérifié »", async () => {
+  const state = twoServers();
+  state.servers[1] = { ...state.servers[1], last_ok: 0, last_latency_ms: 0 };
+  await withLauncher({ bridge: standardBridge({ desktop_state: state }) }, async (page) => {
+    page.window.showServerSettings();
+    await page.clock.advance(0);
+    assert.equal(rows(page)[1].text[2], "Jamais vérifié");
+  });
+});
+
 test("an empty list says so", async () => {
   await withLauncher({ bridge: standardBridge({ desktop_state: desktopState() }) }, async (page) => {
     page.window.showServerSettings();

@@ -450,7 +450,9 @@
     url.textContent = server.url;
     const meta = document.createElement("p");
     meta.className = "server-meta";
-    let checked = active ? `Actif · vérifié ${ago(server.last_ok)}` : `Vérifié ${ago(server.last_ok)}`;
+    // A server never checked reads "Jamais vérifié", not "Vérifié jamais vérifié".
+    const never = !server.last_ok;
+    let checked = active ? `Actif · vérifié ${ago(server.last_ok)}` : never ? "Jamais vérifié" : `Vérifié ${ago(server.last_ok)}`;
     if (!active && server.last_latency_ms) checked += ` · ${server.last_latency_ms} ms`;
     meta.textContent = checked;
     info.append(title, url, meta);
