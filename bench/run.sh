@@ -21,6 +21,13 @@ cleanup() {
     kill "$bus_pid" 2>/dev/null || true
     wait "$bus_pid" 2>/dev/null || true
   fi
+  # The document portal mounts a file system in the runtime directory; it
+  # unmounts once the portal has gone with the bus.
+  for _ in 1 2 3 4 5 6 7 8 9 10; do
+    mountpoint -q "$work/session/runtime/doc" 2>/dev/null || break
+    sleep 0.2
+  done
+  mountpoint -q "$work/session/runtime/doc" 2>/dev/null && fusermount3 -u "$work/session/runtime/doc" 2>/dev/null
   if [ -n "$xvfb_pid" ]; then
     kill "$xvfb_pid" 2>/dev/null || true
     wait "$xvfb_pid" 2>/dev/null || true
@@ -38,9 +45,14 @@ read -r display_number <"$work/display"
 export DISPLAY=":$display_number"
 
 # One session bus for the whole benchmark; its services (portals, accessibility
-# bus) are started on demand and log to a file rather than to the terminal.
+# bus) are started on demand, keep their files under $work and log to a file.
+session="$work/session"
+mkdir -p "$session/runtime" "$session/cache" "$session/config" "$session/data"
+chmod 700 "$session/runtime"
 mkfifo "$work/bus"
-dbus-daemon --session --nofork --print-address=3 3>"$work/bus" >"$work/dbus.log" 2>&1 &
+HOME="$session" XDG_RUNTIME_DIR="$session/runtime" XDG_CACHE_HOME="$session/cache" \
+  XDG_CONFIG_HOME="$session/config" XDG_DATA_HOME="$session/data" \
+  dbus-daemon --session --nofork --print-address=3 3>"$work/bus" >"$work/dbus.log" 2>&1 &
 bus_pid=$!
 read -r bus_address <"$work/bus"
 export DBUS_SESSION_BUS_ADDRESS="$bus_address"

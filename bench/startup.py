@@ -13,7 +13,13 @@ milliseconds:
 - "blank" is a window whose pixels are all one colour: nothing drawn yet (the
   X background) or only the toolkit's / web view's plain background;
 - first paint is the first poll where the window is no longer blank;
-- settled is the first poll, after first paint, identical to the previous one.
+- settled is the first poll, after first paint, identical to the previous one
+  (left unknown when the page never holds still until the memory measure);
+- last change is the last poll that differed from the one before, up to the
+  memory measure (the page filled in with what it asked the native side for).
+
+Polls are every 5 ms (plus the capture, about 2 ms) until settled, every 25 ms
+after.
 
 About two seconds after first paint, memory is the sum of the proportional set
 size (PSS, /proc/PID/smaps_rollup; RSS when unavailable) of the program and of
@@ -92,6 +98,7 @@ _IS_VIEWABLE = 2
 _Z_PIXMAP = 2
 _XA_CARDINAL = 6
 _ALL_PLANES = 0xFFFFFFFF
+LATE_INTERVAL_MS = 25.0
 _ERROR_HANDLER = ctypes.CFUNCTYPE(ctypes.c_int, ctypes.c_void_p, ctypes.c_void_p)
 
 
@@ -323,6 +330,7 @@ class RunResult:
     ok: bool
     first_paint_ms: float = math.nan
     settled_ms: float = math.nan
+    last_change_ms: float = math.nan
     window_ms: float = math.nan
     memory_mib: float = math.nan
     memory_measure: str = ""
@@ -396,10 +404,13 @@ def run_once(name: str, command: list[str], display: XDisplay, options: argparse
         deadline = started + options.timeout
         previous: bytes | None = None
         first_paint: float | None = None
+        last_change = 0.0
         window_seen: float | None = None
         window = None
         while True:
             now = time.perf_counter()
+            if first_paint is not None and now >= first_paint + options.settle:
+                break
             if now > deadline:
                 result.error = "no first paint before the timeout" if window else "no window before the timeout"
                 return result
@@ -418,18 +429,20 @@ def run_once(name: str, command: list[str], display: XDisplay, options: argparse
                     window_seen = stamp
                 if first_paint is None:
                     if not _is_flat(pixels):
-                        first_paint = stamp
+                        first_paint = last_change = stamp
                 elif pixels == previous:
-                    result.settled_ms = (stamp - started) * 1000
-                    break
+                    if math.isnan(result.settled_ms):
+                        result.settled_ms = (stamp - started) * 1000
+                else:
+                    last_change = stamp
                 previous = pixels
-            time.sleep(options.interval / 1000)
+            # Once settled, a slower pace is enough to see later changes.
+            settled = not math.isnan(result.settled_ms)
+            time.sleep((options.interval if not settled else max(options.interval, LATE_INTERVAL_MS)) / 1000)
 
         result.first_paint_ms = (first_paint - started) * 1000
+        result.last_change_ms = (last_change - started) * 1000
         result.window_ms = (window_seen - started) * 1000
-        remaining = first_paint + options.settle - time.perf_counter()
-        if remaining > 0:
-            time.sleep(remaining)
         if process.poll() is not None:
             result.error = f"exited with status {process.returncode} after first paint"
             return result
@@ -485,6 +498,11 @@ def run_once(name: str, command: list[str], display: XDisplay, options: argparse
 # Summary
 
 
+def _median(values: list[float]) -> float:
+    known = [v for v in values if not math.isnan(v)]
+    return statistics.median(known) if known else math.nan
+
+
 def percentile(values: list[float], fraction: float) -> float:
     """Nearest-rank percentile."""
     ordered = sorted(values)
@@ -502,53 +520,63 @@ def summarise(results: list[RunResult]) -> dict:
         "runs": len(results),
         "successful_runs": len(good),
         "first_paint_ms": {
-            "median": statistics.median([r.first_paint_ms for r in good]) if good else math.nan,
+            "median": _median([r.first_paint_ms for r in good]),
             "p90": percentile([r.first_paint_ms for r in good], 0.9),
             "min": min((r.first_paint_ms for r in good), default=math.nan),
             "max": max((r.first_paint_ms for r in good), default=math.nan),
         },
-        "window_ms_median": statistics.median([r.window_ms for r in good]) if good else math.nan,
-        "settled_ms_median": statistics.median([r.settled_ms for r in good]) if good else math.nan,
+        "window_ms_median": _median([r.window_ms for r in good]),
+        "settled_ms_median": _median([r.settled_ms for r in good]),
+        "last_change_ms_median": _median([r.last_change_ms for r in good]),
         "memory_mib": {
-            "median": statistics.median([r.memory_mib for r in good]) if good else math.nan,
+            "median": _median([r.memory_mib for r in good]),
             "p90": percentile([r.memory_mib for r in good], 0.9),
             "measure": "+".join(sorted({r.memory_measure for r in good})),
         },
-        "quiet_pss_mib_median": statistics.median(quiet) if quiet else math.nan,
+        "quiet_pss_mib_median": _median(quiet),
         "quiet_runs": len(quiet),
-        "rss_sum_mib_median": statistics.median([r.rss_sum_mib for r in good]) if good else math.nan,
+        "rss_sum_mib_median": _median([r.rss_sum_mib for r in good]),
         "runs_beside_other_web_processes": sum(1 for r in good if r.foreign_web_processes),
         "memory_by_process_mib_median": {
-            name: statistics.median([r.processes.get(name, 0.0) for r in good]) for name in names
+            name: _median([r.processes.get(name, 0.0) for r in good]) for name in names
         },
-        "polls_median": statistics.median([r.polls for r in good]) if good else 0,
+        "polls_median": _median([float(r.polls) for r in good]),
     }
 
 
+# Columns of the table: title, unit line, how to read the figure from a summary.
+COLUMNS = [
+    ("window", "median ms", lambda s: s["window_ms_median"]),
+    ("first paint", "median ms", lambda s: s["first_paint_ms"]["median"]),
+    ("p90", "ms", lambda s: s["first_paint_ms"]["p90"]),
+    ("settled", "median ms", lambda s: s["settled_ms_median"]),
+    ("last change", "median ms", lambda s: s["last_change_ms_median"]),
+    ("memory PSS", "median MiB", lambda s: s["memory_mib"]["median"]),
+    ("RSS sum", "median MiB", lambda s: s["rss_sum_mib_median"]),
+]
+
+
+def _cell(value: float, decimals: int) -> str:
+    return "n/a" if math.isnan(value) else f"{value:.{decimals}f}"
+
+
 def print_table(summaries: dict[str, dict], order: list[str]) -> None:
-    header = (f"{'program':<12}{'runs':>6}{'window':>10}{'first paint':>13}{'p90':>9}{'settled':>10}"
-              f"{'memory PSS':>12}{'RSS sum':>10}")
-    print(header)
-    print(f"{'':<12}{'':>6}{'median ms':>10}{'median ms':>13}{'ms':>9}{'median ms':>10}{'median MiB':>12}"
-          f"{'MiB':>10}")
+    width = 13
+    print(f"{'program':<12}{'runs':>7}" + "".join(f"{title:>{width}}" for title, _, _ in COLUMNS))
+    print(f"{'':<12}{'':>7}" + "".join(f"{unit:>{width}}" for _, unit, _ in COLUMNS))
     for name in order:
         s = summaries[name]
-        print(f"{name:<12}{s['successful_runs']:>3}/{s['runs']:<2}{s['window_ms_median']:>10.0f}"
-              f"{s['first_paint_ms']['median']:>13.0f}{s['first_paint_ms']['p90']:>9.0f}"
-              f"{s['settled_ms_median']:>10.0f}{s['memory_mib']['median']:>12.1f}{s['rss_sum_mib_median']:>10.1f}")
+        runs = f"{s['successful_runs']}/{s['runs']}"
+        print(f"{name:<12}{runs:>7}" + "".join(
+            f"{_cell(read(s), 1 if 'MiB' in unit else 0):>{width}}" for _, unit, read in COLUMNS))
     if len(order) == 2:
         a, b = (summaries[n] for n in order)
 
         def ratio(x: float, y: float) -> str:
             return f"{x / y:.2f}x" if y and not math.isnan(x) and not math.isnan(y) else "n/a"
 
-        print(f"{order[0] + '/' + order[1]:<18}"
-              f"{ratio(a['window_ms_median'], b['window_ms_median']):>10}"
-              f"{ratio(a['first_paint_ms']['median'], b['first_paint_ms']['median']):>13}"
-              f"{ratio(a['first_paint_ms']['p90'], b['first_paint_ms']['p90']):>9}"
-              f"{ratio(a['settled_ms_median'], b['settled_ms_median']):>10}"
-              f"{ratio(a['memory_mib']['median'], b['memory_mib']['median']):>12}"
-              f"{ratio(a['rss_sum_mib_median'], b['rss_sum_mib_median']):>10}")
+        print(f"{order[0] + '/' + order[1]:<19}" + "".join(f"{ratio(read(a), read(b)):>{width}}"
+                                                          for _, _, read in COLUMNS))
     print()
     print("memory by process (median MiB, " + summaries[order[0]]["memory_mib"]["measure"] + "):")
     for name in order:
@@ -561,10 +589,21 @@ def print_table(summaries: dict[str, dict], order: list[str]) -> None:
         for name in order:
             s = summaries[name]
             print(f"  {name}: median PSS of the {s['quiet_runs']} run(s) without them: "
-                  f"{s['quiet_pss_mib_median']:.1f} MiB")
+                  f"{_cell(s['quiet_pss_mib_median'], 1)} MiB")
 
 
 # --------------------------------------------------------------------------
+
+
+def _without_nan(value):
+    """JSON has no NaN: unknown figures are written as null."""
+    if isinstance(value, float) and math.isnan(value):
+        return None
+    if isinstance(value, dict):
+        return {k: _without_nan(v) for k, v in value.items()}
+    if isinstance(value, (list, tuple)):
+        return [_without_nan(v) for v in value]
+    return value
 
 
 def main() -> int:
@@ -594,6 +633,7 @@ def main() -> int:
             parser.error(f"{name}: {command[0]} is not an executable (build the release preset)")
 
     _become_subreaper()
+    load_before = os.getloadavg()
     display = XDisplay(os.environ["DISPLAY"])
     results: list[RunResult] = []
     try:
@@ -607,25 +647,30 @@ def main() -> int:
             for name in order:
                 run = run_once(name, programs[name], display, options)
                 results.append(run)
-                status = (f"first paint {run.first_paint_ms:6.0f} ms, settled {run.settled_ms:6.0f} ms, "
-                          f"{run.memory_mib:6.1f} MiB" if run.ok else "FAILED: " + run.error)
+                status = (f"window {run.window_ms:5.0f} ms, first paint {run.first_paint_ms:5.0f} ms, "
+                          f"settled {run.settled_ms:5.0f} ms, last change {run.last_change_ms:5.0f} ms, "
+                          f"{run.memory_mib:5.1f} MiB PSS" if run.ok else "FAILED: " + run.error)
                 print(f"run {index + 1:>2}/{options.runs} {name:<6} {status}", file=sys.stderr)
     finally:
         display.close()
 
     order = ["ruvo", "floor"]
     summaries = {name: summarise([r for r in results if r.program == name]) for name in order}
+    load_after = os.getloadavg()
     print()
     print_table(summaries, order)
+    print(f"load average (1 min) before {load_before[0]:.2f}, after {load_after[0]:.2f}, "
+          f"on {os.cpu_count()} CPU(s); the other programs running disturb the figures.")
     if options.json:
         with open(options.json, "w") as out:
-            json.dump({
+            json.dump(_without_nan({
                 "date": time.strftime("%Y-%m-%dT%H:%M:%S%z"),
-                "machine": {"cpus": os.cpu_count(), "kernel": os.uname().release},
+                "machine": {"cpus": os.cpu_count(), "kernel": os.uname().release,
+                            "load_average_before": load_before, "load_average_after": load_after},
                 "options": {k: v for k, v in vars(options).items() if k != "json"},
                 "summary": summaries,
                 "runs": [r.__dict__ for r in results],
-            }, out, indent=2, default=str)
+            }), out, indent=2, default=str)
     return 0 if all(summaries[name]["successful_runs"] > 0 for name in order) else 1
 
 
