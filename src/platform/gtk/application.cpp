@@ -389,12 +389,13 @@ void Application::enable_automation(WebKitWebContext* context)
                      this);
 }
 
-GApplicationFlags application_flags()
+// Without a session bus there is no one to hand a later launch to: run alone.
+// The connection is kept so that the application's registration reuses it.
+GApplicationFlags application_flags(GObjectPtr<GDBusConnection>& session_bus)
 {
-    // Without a session bus there is no one to hand a later launch to: run alone.
-    auto bus = adopt(g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr));
-    return bus ? G_APPLICATION_HANDLES_COMMAND_LINE
-               : static_cast<GApplicationFlags>(G_APPLICATION_HANDLES_COMMAND_LINE | G_APPLICATION_NON_UNIQUE);
+    session_bus = adopt(g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr));
+    return session_bus ? G_APPLICATION_HANDLES_COMMAND_LINE
+                       : static_cast<GApplicationFlags>(G_APPLICATION_HANDLES_COMMAND_LINE | G_APPLICATION_NON_UNIQUE);
 }
 
 }  // namespace
@@ -411,7 +412,9 @@ int ruvo_run_application(int argc, char** argv)
     for (int i = 1; i < argc; ++i)
         automation = automation || std::string_view(argv[i]) == AUTOMATION_FLAG;
 
-    auto gtk_application = adopt(gtk_application_new(std::string(config::APPLICATION_ID).c_str(), application_flags()));
+    GObjectPtr<GDBusConnection> session_bus;
+    auto gtk_application =
+        adopt(gtk_application_new(std::string(config::APPLICATION_ID).c_str(), application_flags(session_bus)));
     Application application(gtk_application.get(), automation);
     g_signal_connect(gtk_application.get(), "command-line",
                      G_CALLBACK(+[](GApplication*, GApplicationCommandLine* command_line, gpointer self) -> int {
