@@ -83,6 +83,10 @@ test("automatic opening: splash, check, then the platform opens once and the mar
     assert.deepEqual(page.bridge.callsOf("open_platform"), [{ target: "home" }]);
     assert.equal(page.view(), "splash");
     assert.equal(page.message(), AUTO_OPENED);
+    // The platform's server-settings link brings the launcher back: home behind the drawer.
+    page.window.showServerSettings();
+    await page.clock.advance(0);
+    assert.equal(page.view(), "home");
   });
   // Reloaded later in the same run: the marker keeps the platform closed.
   const again = standardBridge({ desktop_state: savedState({ auto_open: true }) });

@@ -782,6 +782,8 @@
 
   function showServerSettings() {
     if (!state) return;
+    // The splash of an opening that already took place must not stay behind the drawer.
+    if (document.body.dataset.view === "splash" && !autoPending) showHome();
     openDrawer();
     reloadStateQuietly();
   }
