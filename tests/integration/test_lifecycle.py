@@ -30,8 +30,14 @@ class LifecycleTest(unittest.TestCase):
         return later
 
     def minimize_settings_window(self):
-        harness.minimize_window(self.window.id)
-        harness.wait_until(lambda: harness.is_minimized(self.window.id), message="the window to be minimized")
+        # The request is asked again while it has not taken: on a loaded machine the
+        # window manager may still be settling the window in when the first one comes.
+        def minimized():
+            if harness.is_minimized(self.window.id):
+                return True
+            harness.minimize_window(self.window.id)
+            return False
+        harness.wait_until(minimized, message="the window to be minimized")
         self.assertNotEqual(harness.active_window(), self.window.id)
 
     def assert_only_settings_window(self):
