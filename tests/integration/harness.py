@@ -12,6 +12,7 @@ import os
 import pathlib
 import re
 import shutil
+import signal
 import socket
 import subprocess
 import tempfile
@@ -40,6 +41,15 @@ def wait_until(predicate, timeout=15.0, interval=0.05, message="condition"):
         if time.monotonic() >= deadline:
             raise AssertionError(f"timed out after {timeout} s waiting for {message}")
         time.sleep(interval)
+
+
+def holds_eventually(predicate, timeout, interval=0.05):
+    """True once predicate returns a true value within `timeout` seconds, else False."""
+    try:
+        wait_until(predicate, timeout, interval)
+        return True
+    except AssertionError:
+        return False
 
 
 def holds_throughout(predicate, period=1.0, interval=0.05):
@@ -137,6 +147,16 @@ def bus_name_owner_pid(name):
                             f"string:{name}"], capture_output=True, text=True)
     match = re.search(r"uint32 (\d+)", reply.stdout)
     return int(match.group(1)) if reply.returncode == 0 and match else None
+
+
+def parent_pid(pid):
+    """The parent process id of `pid`, or None when there is no such process."""
+    try:
+        status = pathlib.Path(f"/proc/{pid}/status").read_text()
+    except OSError:
+        return None
+    match = re.search(r"^PPid:\s+(\d+)", status, re.MULTILINE)
+    return int(match.group(1)) if match else None
 
 
 def process_alive(pid):
@@ -258,6 +278,63 @@ def directory_snapshot(directory):
     return {str(path.relative_to(root)): path.read_bytes() for path in sorted(root.rglob("*")) if path.is_file()}
 
 
+# ---- A desktop of one's own ----
+
+URL_SCHEMES_RECORDED = ("https", "http", "mailto", "tel")
+
+
+class PrivateDesktop:
+    """Configuration, data and download folders of their own, for one run of
+    the program (`env` points it at them), with the desktop's default
+    application for web, mail and telephone addresses replaced by a script
+    that records each address it is given (`opened()`).
+
+    settings: written as the settings file when given."""
+
+    def __init__(self, settings=None):
+        self._directory = tempfile.TemporaryDirectory(prefix="ruvo-desktop.")
+        root = pathlib.Path(self._directory.name)
+        self.config_home = root / "config"
+        self.data_home = root / "data"
+        self.downloads = root / "downloads"
+        self._opened = root / "opened.txt"
+        for directory in (self.config_home, self.data_home / "applications", self.downloads):
+            directory.mkdir(parents=True)
+        (self.config_home / "user-dirs.dirs").write_text(f'XDG_DOWNLOAD_DIR="{self.downloads}"\n')
+
+        script = root / "record-address.sh"
+        script.write_text(f"#!/bin/sh\nprintf '%s\\n' \"$1\" >>'{self._opened}'\n")
+        script.chmod(0o755)
+        (self.data_home / "applications" / "ruvo-test-opener.desktop").write_text(
+            "[Desktop Entry]\nType=Application\nName=Enregistreur d’adresses\nNoDisplay=true\n"
+            f"Exec={script} %u\n"
+            f"MimeType={''.join(f'x-scheme-handler/{scheme};' for scheme in URL_SCHEMES_RECORDED)}\n",
+            encoding="utf-8")
+        (self.config_home / "mimeapps.list").write_text(
+            "[Default Applications]\n"
+            + "".join(f"x-scheme-handler/{scheme}=ruvo-test-opener.desktop\n" for scheme in URL_SCHEMES_RECORDED))
+
+        if settings is not None:
+            write_settings(settings, self.config_home)
+        self.env = program_environment(XDG_CONFIG_HOME=self.config_home, XDG_DATA_HOME=self.data_home)
+
+    def opened(self):
+        """The addresses given to the default application so far, oldest first."""
+        return self._opened.read_text(encoding="utf-8").splitlines() if self._opened.exists() else []
+
+    def forget_opened(self):
+        """Forgets the addresses recorded so far."""
+        self._opened.unlink(missing_ok=True)
+
+    def settings(self):
+        """The settings file's parsed content, or None when there is none."""
+        return read_settings(self.config_home)
+
+    def cleanup(self):
+        """Removes the folders."""
+        self._directory.cleanup()
+
+
 # ---- A local web server ----
 
 class RecordingServer:
@@ -322,13 +399,18 @@ def free_port():
 
 
 class WebDriver:
-    """A WebKitWebDriver server of our own and one session driving the program."""
+    """A WebKitWebDriver server of our own and one session driving the program.
 
-    def __init__(self, *args):
+    Every window of the program whose web view is under automation (the
+    settings window, the platform window, its pop-ups) is one of the session's
+    window handles; commands go to the current one (switch_to_window).
+    `env`: the environment of the server, which the program inherits."""
+
+    def __init__(self, *args, env=None):
         self.port = free_port()
         self._log = tempfile.TemporaryFile()
         self.server = subprocess.Popen([shutil.which("WebKitWebDriver") or "/usr/bin/WebKitWebDriver",
-                                        f"--port={self.port}"], env=program_environment(),
+                                        f"--port={self.port}"], env=env or program_environment(),
                                        stdout=self._log, stderr=subprocess.STDOUT)
         self.session = None
         try:
@@ -390,27 +472,84 @@ class WebDriver:
         """The session's top-level browsing contexts."""
         return self._session_call("GET", "/window/handles")
 
+    def current_window(self):
+        """The handle of the browsing context that commands go to."""
+        return self._session_call("GET", "/window")
+
+    def switch_to_window(self, handle):
+        """Sends the next commands to the browsing context `handle`."""
+        self._session_call("POST", "/window", {"handle": handle})
+
+    def wait_for_new_window(self, known, timeout=20.0):
+        """The one handle that is not in `known`, once there is exactly one."""
+        def new():
+            fresh = [handle for handle in self.window_handles() if handle not in known]
+            return fresh[0] if len(fresh) == 1 else None
+        return wait_until(new, timeout, message="a new browsing context")
+
+    def real_click(self, window_id, selector):
+        """Clicks the centre of the element `selector` of the current page with
+        the X pointer, as a user does (WebKitGTK's WebDriver does not synthesize
+        input): the page sees a user gesture. `window_id` is the X window
+        showing the page, raised first so that the click lands on it."""
+        subprocess.run(["xdotool", "windowactivate", "--sync", str(window_id)], check=True,
+                       capture_output=True)
+        x, y = self.execute(
+            "const element = document.querySelector(arguments[0]);"
+            "element.scrollIntoView({block: 'center'});"
+            "const box = element.getBoundingClientRect();"
+            "return [Math.round(box.x + box.width / 2), Math.round(box.y + box.height / 2)];", selector)
+        subprocess.run(["xdotool", "mousemove", "--window", str(window_id), str(x), str(y), "click", "1"],
+                       check=True, capture_output=True)
+
     def screenshot(self):
         """The page as PNG bytes."""
         return base64.b64decode(self._session_call("GET", "/screenshot"))
 
     def log(self):
-        """What the WebKitWebDriver server wrote."""
+        """What the WebKitWebDriver server wrote (until it was stopped)."""
+        if self._log.closed:
+            return ""
         self._log.seek(0)
         return self._log.read().decode("utf-8", "replace")
 
+    def program_pid(self):
+        """The process id of the program this server started, or None once it has ended."""
+        owner = bus_name_owner_pid(APPLICATION_ID)
+        return owner if owner is not None and parent_pid(owner) == self.server.pid else None
+
     def stop(self):
-        """Ends the session (and with it the program), then the server."""
+        """Ends the session and the program, then the server; returns once the
+        program has left the bus (so that a next launch is a first one).
+
+        Deleting the session does not always end the program: WebKitWebDriver
+        first closes every window, and gives up when one does not close (the
+        program keeps its platform window and settings window on such requests).
+        The program then gets SIGTERM."""
+        program = None
         if self.session is not None:
+            program = self.program_pid()
             try:
                 self._call("DELETE", f"/session/{self.session}", timeout=20)
+                deleted = True
             except (OSError, WebDriverError):
-                pass
+                deleted = False
             self.session = None
-        if self.server.poll() is None:
-            self.server.terminate()
-            try:
-                self.server.wait(10)
-            except subprocess.TimeoutExpired:
-                self.server.kill()
-                self.server.wait()
+        try:
+            if program is not None:
+                if not deleted or not holds_eventually(lambda: not process_alive(program), 5):
+                    if process_alive(program):
+                        os.kill(program, signal.SIGTERM)
+                    wait_until(lambda: not process_alive(program), 10, message="the program to end")
+        finally:
+            if self.server.poll() is None:
+                self.server.terminate()
+                try:
+                    self.server.wait(10)
+                except subprocess.TimeoutExpired:
+                    self.server.kill()
+                    self.server.wait()
+            self._log.close()
+        if program is not None:
+            wait_until(lambda: bus_name_owner_pid(APPLICATION_ID) != program, 10,
+                       message="the program to leave the bus")

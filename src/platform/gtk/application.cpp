@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <set>
 #include <thread>
 #include <vector>
 
@@ -115,6 +116,7 @@ private:
     std::unique_ptr<commands::CommandHandler> m_commands;
     GObjectPtr<WebKitUserContentManager> m_bridge_content;
     MediaPermissions m_media;
+    std::set<WebKitNetworkSession*> m_download_sessions;
     PlatformServices m_services;
     // Until the engine has been asked, meetings are assumed not to work in it.
     navigation::EngineCapabilities m_engine{.webrtc = false};
@@ -192,7 +194,6 @@ bool Application::set_up(const std::vector<std::string>& launch_links)
         .run_in_background = run_in_background,
         .now = unix_seconds,
     });
-    attach_download_handler(webkit_network_session_get_default(), m_state->downloads);
     enable_french_spell_checking(context);
 
     shell::WindowSpec settings_window{
@@ -280,7 +281,15 @@ void Application::on_window_created(const shell::WindowSpec& spec, GtkWindow* wi
                                  static_cast<Application*>(self)->probe_engine(view);
                          }),
                          this);
-    } else if (spec.label == shell::PLATFORM_LABEL) {
+    }
+    if (spec.content == shell::WindowContent::RemotePlatform) {
+        // Web views driven by automation get a network session of their own:
+        // each session a platform page downloads through gets the handler once.
+        WebKitNetworkSession* session = webkit_web_view_get_network_session(web_view);
+        if (session != nullptr && m_download_sessions.insert(session).second)
+            attach_download_handler(session, m_state->downloads);
+    }
+    if (spec.label == shell::PLATFORM_LABEL) {
         g_signal_connect(window, "close-request", G_CALLBACK(+[](GtkWindow*, gpointer self) -> gboolean {
                              static_cast<Application*>(self)->m_platform->on_platform_close_requested();
                              return FALSE;
