@@ -28,7 +28,7 @@ inline constexpr std::string_view MEETING_IN_BROWSER_NOTICE =
     "Cette réunion s’ouvre dans votre navigateur : la visioconférence n’est pas disponible dans Ruvo sur ce système.";
 
 // A web view for the platform's pages: page scripts injected, navigations and
-// new windows judged against the spec's origin, media requests asked once.
+// new windows judged against the window's platform origin, media requests asked once.
 [[nodiscard]] WebKitWebView* create_platform_web_view(const shell::WindowSpec& spec, PlatformServices& services);
 
 }  // namespace ruvo::gtk
