@@ -145,16 +145,5 @@ TEST_F(LifecycleTest, ClosingSettingsHidesItOnlyWhilePlatformIsOpen)
     EXPECT_FALSE(shell.windows["settings"].visible);
 }
 
-TEST(DeepLinkEvent, DecodesOnlyWholeArraysOfAbsoluteUrls)
-{
-    EXPECT_EQ(deep_links_from_event(R"(["tavi-ruvo://open?path=/a", "tavi-team://open?path=/b"])"),
-              (std::vector<std::string>{"tavi-ruvo://open?path=/a", "tavi-team://open?path=/b"}));
-    EXPECT_EQ(deep_links_from_event(R"(["HTTPS://Tavi.Example"])"), (std::vector<std::string>{"https://tavi.example/"}));
-    EXPECT_EQ(deep_links_from_event(R"(["tavi-ruvo://open", "relative/path"])"), std::nullopt);
-    EXPECT_EQ(deep_links_from_event(R"(["tavi-ruvo://open", 3])"), std::nullopt);
-    EXPECT_EQ(deep_links_from_event(R"({"url": "tavi-ruvo://open"})"), std::nullopt);
-    EXPECT_EQ(deep_links_from_event("[nope"), std::nullopt);
-}
-
 }  // namespace
 }  // namespace ruvo::app

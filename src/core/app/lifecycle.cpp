@@ -1,7 +1,5 @@
 #include "app/lifecycle.h"
 
-#include <nlohmann/json.hpp>
-
 #include "app/local_pages.h"
 #include "url/url.h"
 
@@ -18,23 +16,6 @@ std::vector<std::string> deep_link_arguments(const std::vector<std::string>& arg
     for (const std::string& argument : arguments) {
         if (is_deep_link_argument(argument))
             links.push_back(argument);
-    }
-    return links;
-}
-
-std::optional<std::vector<std::string>> deep_links_from_event(std::string_view payload)
-{
-    auto array = nlohmann::json::parse(payload.begin(), payload.end(), nullptr, /*allow_exceptions=*/false);
-    if (!array.is_array())
-        return std::nullopt;
-    std::vector<std::string> links;
-    for (const auto& element : array) {
-        if (!element.is_string())
-            return std::nullopt;
-        auto link = url::Url::parse(element.get<std::string>());
-        if (!link)
-            return std::nullopt;
-        links.push_back(link->href());
     }
     return links;
 }

@@ -35,10 +35,6 @@ enum class CloseVerdict { Proceed, HideInstead };
 // The deep links among a later launch's arguments, in their order.
 [[nodiscard]] std::vector<std::string> deep_link_arguments(const std::vector<std::string>& arguments);
 
-// The deep links of an event payload (a JSON array of URLs): their
-// serializations, or nothing when any element is not an absolute URL.
-[[nodiscard]] std::optional<std::vector<std::string>> deep_links_from_event(std::string_view payload);
-
 class Lifecycle {
 public:
     Lifecycle(shell::WindowShell& shell, LifecycleHooks hooks);
