@@ -87,6 +87,11 @@ void initialize_curl_once()
 
 }  // namespace
 
+std::string probe_user_agent()
+{
+    return "TAVI-Ruvo-Desktop/" + std::string(config::CODE_VERSION);
+}
+
 Diagnostic probe_address(const url::Url& server, int timeout_seconds)
 {
     std::string address = server.href();
@@ -100,7 +105,7 @@ Diagnostic probe_address(const url::Url& server, int timeout_seconds)
     if (!discovery)
         return failed_diagnostic(address, MESSAGE_INVALID_DISCOVERY_ADDRESS);
     std::string discovery_url = discovery->href();
-    std::string user_agent(PROBE_USER_AGENT);
+    std::string user_agent = probe_user_agent();
 
     Transfer transfer;
     CURL* curl = handle.get();

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <string>
+
 #include "probe/diagnostic.h"
 #include "url/url.h"
 
@@ -7,9 +9,11 @@ namespace ruvo::probe {
 
 inline constexpr int ACTIVE_CHECK_TIMEOUT_SECONDS = 5;
 inline constexpr int ADDRESS_TEST_TIMEOUT_SECONDS = 10;
-inline constexpr std::string_view PROBE_USER_AGENT = "TAVI-Ruvo-Desktop/0.1.0";
 // A discovery answer is a few hundred bytes; past this it is not one.
 inline constexpr std::size_t MAX_DISCOVERY_BODY_BYTES = 1024 * 1024;
+
+// "TAVI-Ruvo-Desktop/" and the code's own version.
+[[nodiscard]] std::string probe_user_agent();
 
 // One GET of "<server>mobile/setup/" with its own client. Blocks for at most
 // the time-out; run it off the main thread. Never fails: every outcome is a
