@@ -1,3 +1,4 @@
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include "commands/command_handler.h"
@@ -38,6 +39,13 @@ protected:
               },
               .run_in_background = [](std::function<Answer()> work, Reply reply) { reply(work()); },
               .now = [] { return std::uint64_t{1700000000}; },
+              .forget_website_data =
+                  [this](const std::string& host, std::vector<std::string> kept) {
+                      std::string line = host + " kept:";
+                      for (const std::string& kept_host : kept)
+                          line += " " + kept_host;
+                      forgotten.push_back(line);
+                  },
           })
     {
     }
@@ -65,6 +73,7 @@ protected:
     bool platform_open = false;
     std::vector<std::string> opened;
     std::vector<std::string> probes;
+    std::vector<std::string> forgotten;
     std::function<probe::Diagnostic(const url::Url&, int)> probe = healthy;
     CommandHandler handler;
 };
@@ -268,12 +277,16 @@ TEST_F(CommandsTest, SelectAndRemoveServers)
     auto nothing = call("remove_server", {{"url", "not an address ?"}});
     ASSERT_TRUE(nothing);
     EXPECT_EQ((*nothing)["servers"].size(), 2u);
+    ASSERT_TRUE(call("remove_server", {{"url", "z.example"}}));
 
     ASSERT_TRUE(call("remove_server", {{"url", "c.example"}}));
     auto last = call("remove_server", {{"url", "b.example"}});
     ASSERT_TRUE(last);
     EXPECT_EQ((*last)["active"], "");
     EXPECT_TRUE((*last)["servers"].empty());
+    // Only servers that were saved take their website data with them.
+    EXPECT_THAT(forgotten, testing::ElementsAre("a.example kept: c.example b.example", "c.example kept: b.example",
+                                                "b.example kept:"));
 }
 
 TEST_F(CommandsTest, AutoOpenAndPoisonedLock)

@@ -44,7 +44,14 @@ INSTANTIATE_TEST_SUITE_P(
         RouteCase{"host_with_port", "tavi-ruvo://open:80?path=/ruvo/", "/ruvo/"},
         RouteCase{"https", "https://open/?path=/ruvo/", std::nullopt},
         RouteCase{"upper_case_scheme_parses_lower", "TAVI-RUVO://open?path=/ruvo/", "/ruvo/"},
-        RouteCase{"not_a_url", "tavi-ruvo open", std::nullopt}),
+        RouteCase{"not_a_url", "tavi-ruvo open", std::nullopt},
+        RouteCase{"dot_segments_leave", "tavi-ruvo://open?path=/ruvo/../admin/", std::nullopt},
+        RouteCase{"encoded_dots_leave", "tavi-ruvo://open?path=/ruvo/%252e%252e/admin/", std::nullopt},
+        RouteCase{"mixed_dots_leave", "tavi-ruvo://open?path=/ruvo/.%252E/dashboard/", std::nullopt},
+        RouteCase{"legacy_prefix_then_climb", "tavi-team://open?path=/team/../../admin/", std::nullopt},
+        RouteCase{"dots_to_root", "tavi-ruvo://open?path=/ruvo/..", std::nullopt},
+        RouteCase{"encoded_slash", "tavi-ruvo://open?path=/ruvo/..%252fdashboard/", std::nullopt},
+        RouteCase{"dots_staying_inside", "tavi-ruvo://open?path=/ruvo/a/../code/", "/ruvo/a/../code/"}),
     testing_support::CaseName());
 
 }  // namespace

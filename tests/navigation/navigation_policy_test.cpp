@@ -85,13 +85,13 @@ TEST(NewWindow, PopupOnlyForAllowedPagesOfTheSameOrigin)
 
 TEST(External, OnlyPlainWebMailAndPhoneAddresses)
 {
-    for (const char* open : {"https://ailleurs.example/", "http://x.example/a?b#c", "mailto:a@b.example", "tel:+33123456789",
-                             "x-apple.systempreferences:com.apple.preference.security?Privacy_Microphone"})
+    for (const char* open : {"https://ailleurs.example/", "http://x.example/a?b#c", "mailto:a@b.example", "tel:+33123456789"})
         EXPECT_EQ(decide_external(open), ExternalOutcome::Open) << open;
     for (const char* drop : {"ms-settings:privacy-microphone", "ftp://x.example/", "file:///etc/passwd", "about:blank",
                              "blob:https://tavi.example/1", "javascript:alert(1)", "tavi-ruvo://open", "nothing",
                              "https://x.example/\x01", "https://x.example/\x7f", "https://x.example/\xC2\x85",
-                             "x-apple.systempreferences:other"})
+                             "x-apple.systempreferences:other",
+                             "x-apple.systempreferences:com.apple.preference.security?Privacy_Microphone"})
         EXPECT_EQ(decide_external(drop), ExternalOutcome::Drop) << drop;
 }
 
@@ -104,6 +104,16 @@ TEST(AllowedPaths, PrefixesAndRoot)
     EXPECT_TRUE(is_allowed_path("/"));
     EXPECT_FALSE(is_allowed_path(""));
     EXPECT_FALSE(is_allowed_path("//ruvo/"));
+}
+
+TEST(AllowedPaths, SegmentsAServerMayDecodeIntoAClimb)
+{
+    for (const char* ambiguous : {"/ruvo/..%2fdashboard/", "/ruvo/..%2Fdashboard/", "/ruvo/..%5cdashboard/",
+                                  "/ruvo/a%5Cb", "/ruvo/..;/dashboard/", "/ruvo/..;x=1/dashboard/",
+                                  "/ruvo/%2e%2e;/dashboard/", "/cloud/x/..;"})
+        EXPECT_FALSE(is_allowed_path(ambiguous)) << ambiguous;
+    for (const char* plain : {"/ruvo/a;b/", "/ruvo/.;/x", "/ruvo/...;/x", "/ruvo/%2e/x", "/ruvo/2f/5c", "/cloud/a%25"})
+        EXPECT_TRUE(is_allowed_path(plain)) << plain;
 }
 
 }  // namespace

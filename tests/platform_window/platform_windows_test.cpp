@@ -94,6 +94,19 @@ TEST_F(PlatformWindowsTest, AnotherServerIsRefusedWhileThePlatformIsOpen)
     EXPECT_EQ(shell.windows.at("main").url, "https://a.example/ruvo/?tavi_app=team");
 }
 
+TEST_F(PlatformWindowsTest, WindowThatNeverShowedAPageIsTheActiveServers)
+{
+    ASSERT_TRUE(windows.open_platform(std::nullopt));
+    select(SERVER_B);
+    for (const char* nothing_shown : {"", "about:blank"}) {
+        shell.windows.at("main").url = nothing_shown;
+        shell.take_calls();
+        ASSERT_TRUE(windows.open_platform_window("/cloud/")) << nothing_shown;
+        EXPECT_THAT(shell.take_calls(), ElementsAre("navigate main https://b.example:8443/cloud/?tavi_app=team",
+                                                    "unminimize main", "show main", "focus main"));
+    }
+}
+
 struct RefusalCase {
     const char* name;
     std::string route;

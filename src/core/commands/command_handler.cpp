@@ -215,16 +215,26 @@ Answer CommandHandler::select_server(std::string_view address)
 
 Answer CommandHandler::remove_server(std::string_view address)
 {
+    auto canonical = address::normalize_server_address(address);
+    std::string key = canonical ? canonical->href() : std::string(address);
+    bool removed = false;
+    std::vector<std::string> kept_hosts;
     Status changed = m_env.settings.modify([&](settings::Settings& settings) -> Status {
-        auto canonical = address::normalize_server_address(address);
-        std::string key = canonical ? canonical->href() : std::string(address);
-        std::erase_if(settings.servers, [&](const settings::ServerProfile& server) { return server.url == key; });
+        removed = std::erase_if(settings.servers,
+                                [&](const settings::ServerProfile& server) { return server.url == key; }) > 0;
         if (settings.active == key)
             settings.active = settings.servers.empty() ? "" : settings.servers.front().url;
+        for (const settings::ServerProfile& server : settings.servers) {
+            if (auto kept = url::Url::parse(server.url); kept && kept->host())
+                kept_hosts.push_back(kept->host()->serialize());
+        }
         return ok();
     });
     if (!changed)
         return Failure{changed.error()};
+    // The user expects the server's sign-in to go with it.
+    if (removed && canonical && canonical->host() && m_env.forget_website_data)
+        m_env.forget_website_data(canonical->host()->serialize(), std::move(kept_hosts));
     return desktop_state();
 }
 

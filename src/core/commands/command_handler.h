@@ -7,6 +7,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 #include <string_view>
 
 #include <nlohmann/json.hpp>
@@ -52,6 +53,9 @@ struct CommandEnvironment {
     // Runs `work` off the main thread and hands its answer to `reply` on the main thread.
     std::function<void(std::function<Answer()> work, Reply reply)> run_in_background;
     std::function<std::uint64_t()> now;
+    // Drops what the engine keeps for a removed server's host (its sign-in);
+    // `kept_hosts` are the hosts of the servers still saved.
+    std::function<void(const std::string& host, std::vector<std::string> kept_hosts)> forget_website_data;
 };
 
 class CommandHandler {

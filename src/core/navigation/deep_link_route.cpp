@@ -37,8 +37,11 @@ bool is_acceptable_route(std::string_view route)
         return false;
     if (route.find('\\') != std::string_view::npos || utf8::has_control_character(route))
         return false;
-    std::string_view path = route.substr(0, route.find_first_of("?#"));
-    return path != "/" && is_allowed_path(path);
+    // The rule holds for the path the window will load: dot segments and
+    // their percent-encoded forms are resolved as the URL parser does.
+    static const url::Url base = *url::Url::parse("https://route.invalid/");
+    auto resolved = url::Url::parse(route, &base);
+    return resolved && resolved->pathname() != "/" && is_allowed_path(resolved->pathname());
 }
 
 }  // namespace

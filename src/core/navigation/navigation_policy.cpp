@@ -9,9 +9,11 @@ namespace ruvo::navigation {
 
 namespace {
 
-constexpr std::string_view DROPPED_SETTINGS_LINK = "ms-settings:privacy-microphone";
-constexpr std::string_view SYSTEM_PREFERENCES_LINK =
-    "x-apple.systempreferences:com.apple.preference.security?Privacy_Microphone";
+// Settings addresses of other systems mean nothing to a Linux desktop.
+constexpr std::array<std::string_view, 2> DROPPED_SETTINGS_LINKS = {
+    "ms-settings:privacy-microphone",
+    "x-apple.systempreferences:com.apple.preference.security?Privacy_Microphone",
+};
 constexpr std::array<std::string_view, 4> EXTERNAL_SCHEMES = {"tel", "http", "https", "mailto"};
 
 bool is_meeting_room(std::string_view path)
@@ -58,10 +60,10 @@ NewWindowOutcome decide_new_window(const url::Url& target, const url::Origin& pl
 
 ExternalOutcome decide_external(std::string_view serialized_url)
 {
-    if (serialized_url == DROPPED_SETTINGS_LINK)
-        return ExternalOutcome::Drop;
-    if (serialized_url == SYSTEM_PREFERENCES_LINK)
-        return ExternalOutcome::Open;
+    for (std::string_view dropped : DROPPED_SETTINGS_LINKS) {
+        if (serialized_url == dropped)
+            return ExternalOutcome::Drop;
+    }
     auto colon = serialized_url.find(':');
     if (colon == std::string_view::npos)
         return ExternalOutcome::Drop;

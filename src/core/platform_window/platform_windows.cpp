@@ -67,10 +67,14 @@ Status PlatformWindows::open_platform_window(std::string_view route)
         auto current = m_shell.current_url(PLATFORM_LABEL);
         if (!current)
             return Failure{current.error()};
+        // A window that never showed a page (its first one was refused) is
+        // still the active server's: it gets the page it was opened for.
+        bool showing_nothing = current->empty() || *current == "about:blank";
         auto shown = url::Url::parse(*current);
-        if (!shown || !(shown->origin() == origin))
+        if (!showing_nothing && (!shown || !(shown->origin() == origin)))
             return Failure{std::string(MESSAGE_OTHER_SERVER_OPEN)};
-        if (Status navigated = m_shell.navigate(PLATFORM_LABEL, target->href()); !navigated)
+        std::string address = showing_nothing ? with_app_marker(*target).href() : target->href();
+        if (Status navigated = m_shell.navigate(PLATFORM_LABEL, address); !navigated)
             return navigated;
         (void)m_shell.unminimize(PLATFORM_LABEL);
         if (Status shown_status = m_shell.show(PLATFORM_LABEL); !shown_status)

@@ -1,5 +1,7 @@
 #include "gtk/gtk_window_shell.h"
 
+#include "gtk/platform_web_view.h"
+
 #include <cmath>
 
 #include "config/identity.h"
@@ -105,8 +107,10 @@ Result<std::string> GtkWindowShell::current_url(std::string_view label) const
     WebKitWebView* view = web_view(label);
     if (view == nullptr)
         return window_missing();
+    // A window whose first document never committed shows no page at all,
+    // whatever address it was last asked to load.
     const char* uri = webkit_web_view_get_uri(view);
-    return std::string(uri != nullptr ? uri : "");
+    return std::string(uri != nullptr && has_committed_document(view) ? uri : "");
 }
 
 Status GtkWindowShell::navigate(std::string_view label, std::string_view url)

@@ -1,12 +1,14 @@
 #include "gtk/platform_web_view.h"
 
-#include <set>
+#include <optional>
 #include <string>
 
 #include "gtk/external_opener.h"
 #include "gtk/gobject_ptr.h"
 #include "gtk/media_permissions.h"
 #include "gtk/page_notice.h"
+#include "navigation/load_policy.h"
+#include "page/load_error_page.h"
 #include "page/page_scripts.h"
 
 namespace ruvo::gtk {
@@ -14,13 +16,13 @@ namespace ruvo::gtk {
 namespace {
 
 constexpr const char* STATE_KEY = "ruvo-platform-view";
+constexpr const char* LOAD_ERROR_RESOURCE = "/org/tavi/ruvo/desktop/ui/load-error.html";
 
 struct ViewState {
     url::Origin origin;
     PlatformServices* services;
-    // Navigations that would leave the window but may belong to a frame: the
-    // response tells whether they are the top-level document.
-    std::set<std::string> awaiting_response;
+    // Until a document commits, a refused load leaves the window with nothing to show.
+    bool committed = false;
 };
 
 ViewState& state_of(WebKitWebView* view)
@@ -28,30 +30,61 @@ ViewState& state_of(WebKitWebView* view)
     return *static_cast<ViewState*>(g_object_get_data(G_OBJECT(view), STATE_KEY));
 }
 
-// WebKitGTK's policy signal does not say which frame a navigation is for. A
-// user's link click or form submission is decided at once; any other load of
-// a document that could sit in a frame waits for its response.
-bool may_be_frame_load(const url::Url& target, WebKitNavigationAction* action)
+navigation::NavigationKind kind_of(WebKitNavigationAction* action)
 {
-    const std::string& scheme = target.scheme();
-    bool frame_capable = scheme == "http" || scheme == "https" || scheme == "blob" || scheme == "data";
-    if (!frame_capable)
-        return false;
-    WebKitNavigationType type = webkit_navigation_action_get_navigation_type(action);
-    bool user_initiated = webkit_navigation_action_is_user_gesture(action)
-        && (type == WEBKIT_NAVIGATION_TYPE_LINK_CLICKED || type == WEBKIT_NAVIGATION_TYPE_FORM_SUBMITTED);
-    return !user_initiated;
+    using enum navigation::NavigationKind;
+    switch (webkit_navigation_action_get_navigation_type(action)) {
+    case WEBKIT_NAVIGATION_TYPE_LINK_CLICKED:
+        return LinkClicked;
+    case WEBKIT_NAVIGATION_TYPE_FORM_SUBMITTED:
+        return FormSubmitted;
+    case WEBKIT_NAVIGATION_TYPE_BACK_FORWARD:
+        return BackForward;
+    case WEBKIT_NAVIGATION_TYPE_RELOAD:
+        return Reload;
+    case WEBKIT_NAVIGATION_TYPE_FORM_RESUBMITTED:
+        return FormResubmitted;
+    case WEBKIT_NAVIGATION_TYPE_OTHER:
+        break;
+    }
+    return Other;
 }
 
-void leave_window(WebKitWebView* view, const url::Url& target, navigation::NavigationOutcome outcome)
+// Carries out what a cancelled or refused load asks for instead.
+void carry_out(WebKitWebView* view, const url::Url& target, navigation::NavigationOutcome outcome)
 {
+    ViewState& state = state_of(view);
     using enum navigation::NavigationOutcome;
-    if (outcome == OpenExternal) {
+    switch (outcome) {
+    case Allow:
+    case Drop:
+        break;
+    case ShowServerSettings:
+        state.services->show_settings_window(true);
+        break;
+    case InstallUpdate:
+        if (state.services->install_pending_update)
+            state.services->install_pending_update();
+        break;
+    case OpenExternal:
         open_external(target.href());
-    } else if (outcome == OpenMeetingExternally) {
+        break;
+    case OpenMeetingExternally:
         open_external(target.href());
         show_page_notice(view, page::NoticeKind::Info, MEETING_IN_BROWSER_NOTICE);
+        break;
     }
+}
+
+void refuse(WebKitWebView* view, WebKitPolicyDecision* decision, const url::Url* target,
+            navigation::NavigationOutcome outcome)
+{
+    webkit_policy_decision_ignore(decision);
+    if (target != nullptr)
+        carry_out(view, *target, outcome);
+    ViewState& state = state_of(view);
+    if (!state.committed && state.services->nothing_to_show)
+        state.services->nothing_to_show(view);
 }
 
 gboolean on_navigation(WebKitWebView* view, WebKitNavigationPolicyDecision* decision)
@@ -62,72 +95,58 @@ gboolean on_navigation(WebKitWebView* view, WebKitNavigationPolicyDecision* deci
     auto target = url::Url::parse(uri != nullptr ? uri : "");
     auto* policy = WEBKIT_POLICY_DECISION(decision);
     if (!target) {
-        webkit_policy_decision_ignore(policy);
+        refuse(view, policy, nullptr, navigation::NavigationOutcome::Drop);
         return TRUE;
     }
-
-    using enum navigation::NavigationOutcome;
-    navigation::NavigationOutcome outcome =
-        navigation::decide_navigation(*target, state.origin, state.services->capabilities());
-    switch (outcome) {
-    case Allow:
+    navigation::NavigationFacts facts{.kind = kind_of(action),
+                                      .user_gesture = webkit_navigation_action_is_user_gesture(action) != FALSE};
+    auto decided = navigation::decide_request(*target, state.origin, state.services->capabilities(), facts);
+    if (decided.step == navigation::RequestStep::Proceed)
         webkit_policy_decision_use(policy);
-        return TRUE;
-    case ShowServerSettings:
-        webkit_policy_decision_ignore(policy);
-        state.services->show_settings_window(true);
-        return TRUE;
-    case InstallUpdate:
-        webkit_policy_decision_ignore(policy);
-        if (state.services->install_pending_update)
-            state.services->install_pending_update();
-        return TRUE;
-    case OpenMeetingExternally:
-        webkit_policy_decision_ignore(policy);
-        leave_window(view, *target, outcome);
-        return TRUE;
-    case OpenExternal:
-    case Drop:
-        break;
-    }
-    // "about:srcdoc" only ever names a frame's inline document.
-    if (target->href() == "about:srcdoc") {
-        webkit_policy_decision_use(policy);
-        return TRUE;
-    }
-    if (may_be_frame_load(*target, action)) {
-        state.awaiting_response.insert(target->href());
-        webkit_policy_decision_use(policy);
-        return TRUE;
-    }
-    webkit_policy_decision_ignore(policy);
-    leave_window(view, *target, outcome);
+    else
+        refuse(view, policy, &*target, decided.outcome);
     return TRUE;
+}
+
+bool has_content_type(WebKitURIResponse* response)
+{
+    SoupMessageHeaders* headers = webkit_uri_response_get_http_headers(response);
+    const char* value = headers != nullptr ? soup_message_headers_get_one(headers, "Content-Type") : nullptr;
+    return value != nullptr && *value != '\0';
 }
 
 gboolean on_response(WebKitWebView* view, WebKitResponsePolicyDecision* decision)
 {
     ViewState& state = state_of(view);
-    const char* uri = webkit_uri_request_get_uri(webkit_response_policy_decision_get_request(decision));
-    std::string address = uri != nullptr ? uri : "";
-    bool top_level = webkit_response_policy_decision_is_main_frame_main_resource(decision);
+    WebKitURIResponse* response = webkit_response_policy_decision_get_response(decision);
+    const char* uri = webkit_uri_response_get_uri(response);
     auto* policy = WEBKIT_POLICY_DECISION(decision);
-
-    if (auto awaiting = state.awaiting_response.find(address); awaiting != state.awaiting_response.end()) {
-        state.awaiting_response.erase(awaiting);
-        if (top_level) {
-            webkit_policy_decision_ignore(policy);
-            if (auto target = url::Url::parse(address))
-                leave_window(view, *target,
-                             navigation::decide_navigation(*target, state.origin, state.services->capabilities()));
-            return TRUE;
-        }
-        webkit_policy_decision_use(policy);
+    navigation::ResponseFacts facts{
+        .window_document = webkit_response_policy_decision_is_main_frame_main_resource(decision) != FALSE,
+        .status = static_cast<int>(webkit_uri_response_get_status_code(response)),
+        .has_content_type = has_content_type(response),
+        .engine_can_show = webkit_response_policy_decision_is_mime_type_supported(decision) != FALSE,
+    };
+    auto target = url::Url::parse(uri != nullptr ? uri : "");
+    if (!target) {
+        if (!facts.window_document)
+            return FALSE;
+        refuse(view, policy, nullptr, navigation::NavigationOutcome::Drop);
         return TRUE;
     }
-    // What the engine cannot show becomes a download, or nothing happens at all.
-    if (top_level && !webkit_response_policy_decision_is_mime_type_supported(decision)) {
+
+    auto decided = navigation::decide_response(*target, state.origin, state.services->capabilities(), facts);
+    switch (decided.step) {
+    case navigation::ResponseStep::EngineDefault:
+        return FALSE;
+    case navigation::ResponseStep::Show:
+        webkit_policy_decision_use(policy);
+        return TRUE;
+    case navigation::ResponseStep::Download:
         webkit_policy_decision_download(policy);
+        return TRUE;
+    case navigation::ResponseStep::Refuse:
+        refuse(view, policy, &*target, decided.outcome);
         return TRUE;
     }
     return FALSE;
@@ -144,10 +163,10 @@ void request_new_window(WebKitWebView* view, const char* uri)
         state.services->open_popup(*target, state.origin);
         break;
     case navigation::NewWindowOutcome::OpenExternal:
-        open_external(target->href());
+        carry_out(view, *target, navigation::NavigationOutcome::OpenExternal);
         break;
     case navigation::NewWindowOutcome::OpenMeetingExternally:
-        leave_window(view, *target, navigation::NavigationOutcome::OpenMeetingExternally);
+        carry_out(view, *target, navigation::NavigationOutcome::OpenMeetingExternally);
         break;
     }
 }
@@ -177,6 +196,59 @@ GtkWidget* on_create(WebKitWebView* view, WebKitNavigationAction* action, gpoint
     return nullptr;
 }
 
+std::optional<page::LoadFailure> failure_of(const GError* error)
+{
+    using enum page::LoadFailure;
+    if (error == nullptr)
+        return Other;
+    // Loads we stopped ourselves (refused, turned into a download, replaced) are no failure.
+    if (error->domain == WEBKIT_POLICY_ERROR
+        || error->domain == WEBKIT_DOWNLOAD_ERROR
+        || g_error_matches(error, WEBKIT_NETWORK_ERROR, WEBKIT_NETWORK_ERROR_CANCELLED)
+        || g_error_matches(error, G_IO_ERROR, G_IO_ERROR_CANCELLED))
+        return std::nullopt;
+    if (g_error_matches(error, G_IO_ERROR, G_IO_ERROR_CONNECTION_REFUSED))
+        return ConnectionRefused;
+    if (g_error_matches(error, G_IO_ERROR, G_IO_ERROR_TIMED_OUT))
+        return TimedOut;
+    if (error->domain == G_RESOLVER_ERROR || g_error_matches(error, G_IO_ERROR, G_IO_ERROR_HOST_NOT_FOUND))
+        return HostNotFound;
+    if (error->domain == G_TLS_ERROR)
+        return Certificate;
+    return Other;
+}
+
+void show_load_error(WebKitWebView* view, const char* failing_uri, page::LoadFailure failure)
+{
+    auto failing = url::Url::parse(failing_uri != nullptr ? failing_uri : "");
+    if (!failing)
+        return;
+    GBytesPtr page_template(
+        g_resources_lookup_data(LOAD_ERROR_RESOURCE, G_RESOURCE_LOOKUP_FLAGS_NONE, nullptr));
+    if (!page_template)
+        return;
+    gsize size = 0;
+    const auto* bytes = static_cast<const char*>(g_bytes_get_data(page_template.get(), &size));
+    std::string page = page::load_error_page(std::string_view(bytes, size), failure, *failing, state_of(view).origin);
+    webkit_web_view_load_alternate_html(view, page.c_str(), failing->href().c_str(), nullptr);
+}
+
+gboolean on_load_failed(WebKitWebView* view, WebKitLoadEvent, const char* failing_uri, GError* error, gpointer)
+{
+    auto failure = failure_of(error);
+    if (!failure)
+        return FALSE;
+    show_load_error(view, failing_uri, *failure);
+    return TRUE;
+}
+
+// No way around a certificate the system does not trust: the page says so.
+gboolean on_tls_failure(WebKitWebView* view, const char* failing_uri, GTlsCertificate*, GTlsCertificateFlags, gpointer)
+{
+    show_load_error(view, failing_uri, page::LoadFailure::Certificate);
+    return TRUE;
+}
+
 gboolean on_permission_request(WebKitWebView* view, WebKitPermissionRequest* request, gpointer)
 {
     ViewState& state = state_of(view);
@@ -198,22 +270,37 @@ WebKitUserContentManager* platform_content_manager()
 
 }  // namespace
 
-WebKitWebView* create_platform_web_view(const shell::WindowSpec& spec, PlatformServices& services)
+bool has_committed_document(WebKitWebView* view)
+{
+    auto* state = static_cast<ViewState*>(g_object_get_data(G_OBJECT(view), STATE_KEY));
+    return state == nullptr || state->committed;
+}
+
+WebKitWebView* create_platform_web_view(const shell::WindowSpec& spec, PlatformServices& services,
+                                        WebKitNetworkSession* session)
 {
     auto manager = adopt(platform_content_manager());
     auto* view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "user-content-manager", manager.get(),
-                                                       "is-controlled-by-automation", services.automation, nullptr));
+                                              "network-session", session, "is-controlled-by-automation",
+                                              services.automation, nullptr));
 
     WebKitSettings* settings = webkit_web_view_get_settings(view);
     webkit_settings_set_enable_webrtc(settings, TRUE);
     webkit_settings_set_enable_media_stream(settings, TRUE);
     webkit_settings_set_enable_developer_extras(settings, FALSE);
 
-    auto* state = new ViewState{spec.platform_origin.value_or(url::Origin::opaque()), &services, {}};
+    auto* state = new ViewState{spec.platform_origin.value_or(url::Origin::opaque()), &services};
     g_object_set_data_full(G_OBJECT(view), STATE_KEY, state, [](gpointer data) { delete static_cast<ViewState*>(data); });
     g_signal_connect(view, "decide-policy", G_CALLBACK(on_decide_policy), nullptr);
     g_signal_connect(view, "create", G_CALLBACK(on_create), nullptr);
     g_signal_connect(view, "permission-request", G_CALLBACK(on_permission_request), nullptr);
+    g_signal_connect(view, "load-failed", G_CALLBACK(on_load_failed), nullptr);
+    g_signal_connect(view, "load-failed-with-tls-errors", G_CALLBACK(on_tls_failure), nullptr);
+    g_signal_connect(view, "load-changed", G_CALLBACK(+[](WebKitWebView* web_view, WebKitLoadEvent event, gpointer) {
+                         if (event == WEBKIT_LOAD_COMMITTED)
+                             state_of(web_view).committed = true;
+                     }),
+                     nullptr);
     return view;
 }
 

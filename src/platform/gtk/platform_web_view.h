@@ -19,6 +19,8 @@ struct PlatformServices {
     // Builds a pop-up later, from the main loop.
     std::function<void(const url::Url& address, const url::Origin& origin)> open_popup;
     std::function<navigation::EngineCapabilities()> capabilities;
+    // A web view whose first document was refused: it has nothing to show.
+    std::function<void(WebKitWebView* view)> nothing_to_show;
     MediaPermissions* media = nullptr;
     // Web views a WebDriver session may drive (tests only, `--automation`).
     bool automation = false;
@@ -29,6 +31,10 @@ inline constexpr std::string_view MEETING_IN_BROWSER_NOTICE =
 
 // A web view for the platform's pages: page scripts injected, navigations and
 // new windows judged against the window's platform origin, media requests asked once.
-[[nodiscard]] WebKitWebView* create_platform_web_view(const shell::WindowSpec& spec, PlatformServices& services);
+[[nodiscard]] WebKitWebView* create_platform_web_view(const shell::WindowSpec& spec, PlatformServices& services,
+                                                      WebKitNetworkSession* session);
+
+// False while a platform web view has not committed any document yet.
+[[nodiscard]] bool has_committed_document(WebKitWebView* view);
 
 }  // namespace ruvo::gtk
