@@ -3,6 +3,7 @@
 // The one persisted record: saved servers, the active one, automatic opening,
 // and the platform window's geometry and zoom.
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -11,7 +12,11 @@
 namespace ruvo::settings {
 
 inline constexpr std::string_view SETTINGS_FILE_NAME = "desktop-settings.json";
-inline constexpr std::string_view TEMPORARY_FILE_NAME = "desktop-settings.json.tmp";
+inline constexpr std::string_view LOCK_FILE_NAME = "desktop-settings.json.lock";
+// Appended to the name of the file being replaced: its unique temporary file,
+// and the copy kept of a file that did not load.
+inline constexpr std::string_view TEMPORARY_SUFFIX = ".tmp-XXXXXX";
+inline constexpr std::string_view INVALID_SUFFIX = ".invalid";
 inline constexpr std::string_view LEGACY_FILE_NAME = "server-url.txt";
 inline constexpr std::string_view SERVER_ENVIRONMENT_VARIABLE = "TAVI_APP_URL";
 
@@ -19,6 +24,11 @@ inline constexpr std::string_view MESSAGE_SETTINGS_UNAVAILABLE = "Réglages indi
 inline constexpr std::string_view MESSAGE_DIRECTORY_UNAVAILABLE = "Répertoire de configuration indisponible.";
 inline constexpr std::string_view MESSAGE_NOT_SERIALIZABLE = "Réglages non sérialisables.";
 inline constexpr std::string_view MESSAGE_NOT_SAVED = "Configuration non enregistrable.";
+
+// Anything larger or deeper is refused before parsing: a file is a few
+// kilobytes and three levels deep.
+inline constexpr std::size_t MAX_FILE_BYTES = std::size_t{1} << 20;
+inline constexpr std::size_t MAX_NESTING = 32;
 
 inline constexpr double MIN_ZOOM = 0.5;
 inline constexpr double MAX_ZOOM = 2.0;
