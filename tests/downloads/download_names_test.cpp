@@ -8,6 +8,14 @@
 namespace ruvo::downloads {
 namespace {
 
+std::string repeat(std::string_view piece, std::size_t times)
+{
+    std::string text;
+    for (std::size_t i = 0; i < times; ++i)
+        text += piece;
+    return text;
+}
+
 TEST(DownloadNames, LastSegmentAsWrittenOrFallback)
 {
     auto name = [](const char* address) { return file_name_from_url(*url::Url::parse(address)); };
@@ -18,6 +26,90 @@ TEST(DownloadNames, LastSegmentAsWrittenOrFallback)
     EXPECT_EQ(name("blob:https://tavi.example/0b4f"), FALLBACK_FILE_NAME);
     EXPECT_EQ(name("data:text/plain,x"), FALLBACK_FILE_NAME);
     EXPECT_EQ(name("https://tavi.example/a/%2e%2e"), FALLBACK_FILE_NAME);
+}
+
+TEST(DownloadNames, HiddenAndDotOnlyNamesFromTheAddress)
+{
+    const std::string long_stem(300, 'a');
+    struct Case {
+        std::string address;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {"https://tavi.example/cloud/.bash_login", "bash_login"},
+        {"https://tavi.example/cloud/..profile", "profile"},
+        {"https://tavi.example/cloud/.config.tar.gz", "config.tar.gz"},
+        {"https://tavi.example/cloud/...", std::string(FALLBACK_FILE_NAME)},
+        {"https://tavi.example/cloud/.....", std::string(FALLBACK_FILE_NAME)},
+        // Escapes are kept as written: "%2e" is no dot in a file name.
+        {"https://tavi.example/cloud/%2ebashrc", "%2ebashrc"},
+        {"https://tavi.example/cloud/" + long_stem + ".pdf", std::string(251, 'a') + ".pdf"},
+    };
+    for (const auto& [address, expected] : cases)
+        EXPECT_EQ(file_name_from_url(*url::Url::parse(address)), expected) << address;
+}
+
+TEST(DownloadNames, SafeNamesFitAFileNameKeepingExtensionAndWholeCharacters)
+{
+    struct Case {
+        std::string name;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {"", std::string(FALLBACK_FILE_NAME)},
+        {".", std::string(FALLBACK_FILE_NAME)},
+        {"..", std::string(FALLBACK_FILE_NAME)},
+        {std::string(255, 'a'), std::string(255, 'a')},
+        {std::string(300, 'a'), std::string(255, 'a')},
+        {std::string(300, 'a') + ".pdf", std::string(251, 'a') + ".pdf"},
+        {std::string(300, 'a') + ".tar.gz", std::string(248, 'a') + ".tar.gz"},
+        {".." + std::string(300, 'a') + ".pdf", std::string(251, 'a') + ".pdf"},
+        // Too long to be a type: cut like the rest of the name.
+        {"a." + std::string(300, 'b'), "a." + std::string(253, 'b')},
+        // 251 bytes of room: the cut falls inside a 2-byte, then a 4-byte character.
+        {repeat("é", 150) + ".pdf", repeat("é", 125) + ".pdf"},
+        {repeat("😀", 70) + ".txt", repeat("😀", 62) + ".txt"},
+        {"a" + repeat("😀", 70), "a" + repeat("😀", 63)},
+    };
+    for (const auto& [name, expected] : cases) {
+        std::string safe = safe_file_name(name);
+        EXPECT_EQ(safe, expected) << name;
+        EXPECT_LE(safe.size(), MAX_FILE_NAME_BYTES);
+    }
+}
+
+TEST(DownloadNames, NumberedNamesFitAFileName)
+{
+    struct Case {
+        std::string name;
+        unsigned number;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {std::string(251, 'a') + ".pdf", 1, std::string(247, 'a') + " (1).pdf"},
+        {std::string(255, 'a'), 12, std::string(250, 'a') + " (12)"},
+        {std::string(248, 'a') + ".tar.gz", 3, std::string(244, 'a') + " (3).tar.gz"},
+        // 247 bytes of room before " (1).pdf": the cut falls inside an "é".
+        {repeat("é", 125) + ".pdf", 1, repeat("é", 123) + " (1).pdf"},
+        {repeat("é", 127), 1, repeat("é", 125) + " (1)"},
+    };
+    for (const auto& [name, number, expected] : cases) {
+        std::string numbered = numbered_name(name, number);
+        EXPECT_EQ(numbered, expected) << name;
+        EXPECT_LE(numbered.size(), MAX_FILE_NAME_BYTES);
+    }
+}
+
+TEST(DownloadNames, ClaimNumbersNamesOfTheLongestLength)
+{
+    testing_support::TempDirectory directory;
+    const std::string name = std::string(251, 'r') + ".pdf";
+    auto first = claim_free_path(directory.path(), name);
+    auto second = claim_free_path(directory.path(), name);
+    ASSERT_TRUE(first && second);
+    EXPECT_EQ(first->filename(), name);
+    EXPECT_EQ(second->filename(), std::string(247, 'r') + " (1).pdf");
+    EXPECT_TRUE(std::filesystem::is_regular_file(*second));
 }
 
 TEST(DownloadNames, NumberedNamesKeepTheExtension)

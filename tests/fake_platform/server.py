@@ -242,6 +242,115 @@ DOWNLOADS = {
 }
 
 
+# ---- Downloads of tests/integration/test_downloads.py ----
+
+# A file whose name from its address is hidden.
+DOWNLOADS["/cloud/files/.bash_login"] = ("application/octet-stream", b"echo 'telecharge par Ruvo'\n", None)
+
+# /cloud/files/x.bin sends half its body, then holds the rest until a GET of
+# /cloud/files/x.bin?release (answered 204) releases every answer held so far:
+# downloads of it overlap for as long as the test needs. Held for
+# HELD_DOWNLOAD_WAIT seconds without a release, it drops the connection.
+HELD_DOWNLOAD_PATH = "/cloud/files/x.bin"
+HELD_DOWNLOAD_BODY = bytes(range(256)) * 256
+HELD_DOWNLOAD_WAIT = 30.0
+
+
+class Releases:
+    """Counts the releases, for held answers to wait for the next one."""
+
+    def __init__(self):
+        self._condition = threading.Condition()
+        self._count = 0
+
+    def count(self):
+        with self._condition:
+            return self._count
+
+    def release(self):
+        with self._condition:
+            self._count += 1
+            self._condition.notify_all()
+
+    def wait_after(self, seen, timeout):
+        with self._condition:
+            return self._condition.wait_for(lambda: self._count > seen, timeout)
+
+
+HELD_DOWNLOAD_RELEASES = Releases()
+
+
+def send_held_download(handler):
+    if handler.query == "release":
+        HELD_DOWNLOAD_RELEASES.release()
+        return handler._send(204, None, b"")
+    seen = HELD_DOWNLOAD_RELEASES.count()
+    body = HELD_DOWNLOAD_BODY
+    handler.send_response(200)
+    handler.send_header("Content-Type", "application/octet-stream")
+    handler.send_header("Cache-Control", "no-store")
+    handler.send_header("Content-Length", str(len(body)))
+    handler.end_headers()
+    handler.wfile.write(body[: len(body) // 2])
+    handler.wfile.flush()
+    if not HELD_DOWNLOAD_RELEASES.wait_after(seen, HELD_DOWNLOAD_WAIT):
+        return handler._drop_connection()
+    handler.wfile.write(body[len(body) // 2:])
+
+
+# ---- Confinement and sign-in pages of the GUI tests ----
+
+SESSION_COOKIE = "ruvo_session=connecte"
+
+# A link inside a frame of another origin: a click on it sends the top level
+# to ?to=, then the frame itself 50 ms later, to the same address.
+FRAME_ESCAPE_PAGE = """<button id="escape" type="button" style="position: fixed; inset: 0; width: 100%; height: 100%">Sortir</button>
+<script>
+document.getElementById("escape").addEventListener("click", function () {{
+  var target = new URLSearchParams(location.search).get("to");
+  top.location.href = target;
+  setTimeout(function () {{ location.href = target; }}, 50);
+}});
+</script>"""
+
+
+# /race/?token=T: the first request of each token is answered RACE_DELAY seconds
+# late, so that a later request of the same address is answered first.
+RACE_DELAY = 1.5
+RACE_TOKENS = set()
+RACE_LOCK = threading.Lock()
+
+
+def confinement_page(handler, path):
+    """Answers the pages of the confinement and sign-in tests; False for any other path."""
+    query = urllib.parse.parse_qs(handler.query)
+    if path == "/race/":
+        token = query.get("token", [""])[0]
+        with RACE_LOCK:
+            first = token not in RACE_TOKENS
+            RACE_TOKENS.add(token)
+        if first:
+            time.sleep(RACE_DELAY)
+        handler._send(200, "text/html; charset=utf-8", page(path, handler.query, handler.host).encode("utf-8"))
+        return True
+    if path == "/ruvo/cookie/":
+        body = page(path, handler.query, handler.host).encode("utf-8")
+        handler._send(200, "text/html; charset=utf-8", body,
+                      [("Set-Cookie", f"{SESSION_COOKIE}; Max-Age=86400; Path=/; Secure; HttpOnly")])
+        return True
+    if path == "/ruvo/redirect/":
+        handler.send_response(302)
+        handler.send_header("Location", query.get("to", ["/ruvo/"])[0])
+        handler.send_header("Content-Length", "0")
+        handler.end_headers()
+        return True
+    if path == "/ruvo/frame-escape/":
+        body = page(path, handler.query, handler.host, FRAME_ESCAPE_PAGE.format()).encode("utf-8")
+        handler._send(200, "text/html; charset=utf-8", body)
+        return True
+    return False
+
+
 # ---- Server ----
 
 class Recorder:
@@ -346,7 +455,8 @@ class Handler(http.server.BaseHTTPRequestHandler):
             return self._record_report(body)
         self.server.recorder.add({"type": "request", "method": method, "host": self.host,
                                   "path": self.raw_path, "query": self.query, "sni": self.server.local.sni,
-                                  "user_agent": self.headers.get("User-Agent"), "accept": self.headers.get("Accept")})
+                                  "user_agent": self.headers.get("User-Agent"), "accept": self.headers.get("Accept"),
+                                  "cookie": self.headers.get("Cookie")})
 
         scenario, rest = self._scenario()
         if scenario is None:
@@ -489,9 +599,13 @@ class Handler(http.server.BaseHTTPRequestHandler):
     def _platform(self, path):
         if path == "/favicon.ico":
             return self._send(404, "text/plain; charset=utf-8", b"no icon\n")
+        if confinement_page(self, path):
+            return
         decoded = urllib.parse.unquote(path)
         if decoded == "/cloud/files/slow.bin":
             return self._slow_download()
+        if decoded == HELD_DOWNLOAD_PATH:
+            return send_held_download(self)
         if decoded in DOWNLOADS:
             return self._download(*DOWNLOADS[decoded])
         if decoded.startswith("/cloud/files/"):

@@ -274,6 +274,41 @@ class PlatformWindowTest(PlatformTestCase):
 
     # ---- What pages get ----
 
+    # ---- Confinement: the window's own document is judged at its response ----
+
+    def race_target(self, name):
+        """An address of another origin whose first request is answered late,
+        so that a second load of it is answered first."""
+        return self.platform.url("autre.test", "/race/") + "?" + urllib.parse.urlencode({"token": f"{self.id()} {name}"})
+
+    def test_races_redirects_and_frames_never_show_another_origin(self):
+        add_frame = ("const frame = document.createElement('iframe'); frame.src = arguments[0];"
+                     " document.body.appendChild(frame);")
+        ways = {
+            "top level, then a frame 100 ms later": f"location.href = arguments[0]; setTimeout(() => {{ {add_frame} }}, 100);",
+            "frame, then the top level 100 ms later": f"{add_frame} setTimeout(() => {{ location.href = arguments[0]; }}, 100);",
+            "redirect from a listed page": "location.href = '/ruvo/redirect/?to=' + encodeURIComponent(arguments[0]);",
+        }
+        for name, script in ways.items():
+            with self.subTest(name):
+                self.start_page()
+                other = self.race_target(name)
+                self.driver.execute(script, other)
+                self.wait_opened(other)
+                self.assert_page_stays()
+
+    def test_frame_of_another_origin_cannot_take_the_window_after_a_click(self):
+        other = self.race_target("frame escape")
+        escape = self.platform.url("autre.test", "/ruvo/frame-escape/") + "?" + urllib.parse.urlencode({"to": other})
+        self.driver.execute_async(
+            "const [address, done] = arguments; const frame = document.createElement('iframe');"
+            "frame.id = 'escape-frame'; frame.style = 'width: 300px; height: 200px';"
+            "frame.onload = () => done(true); frame.src = address; document.body.prepend(frame);", escape)
+        # The frame's page is small enough for its button to sit in the frame's view.
+        self.driver.real_click(self.platform_window.id, "#escape-frame")
+        self.wait_opened(other)
+        self.assert_page_stays()
+
     def shell_facts(self):
         """What the page sees of the desktop: its shell object, bridge and link."""
         harness.wait_until(

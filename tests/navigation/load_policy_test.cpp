@@ -84,6 +84,8 @@ constexpr ResponseFacts NOT_FOUND_FILE{.window_document = true, .status = 404, .
 constexpr ResponseFacts SERVER_ERROR_FILE{.window_document = true, .status = 500, .engine_can_show = false};
 constexpr ResponseFacts UNTYPED_FILE{.window_document = true, .has_content_type = false, .engine_can_show = false};
 constexpr ResponseFacts NOT_FOUND_PAGE{.window_document = true, .status = 404};
+constexpr ResponseFacts ATTACHED_PDF{.window_document = true, .attachment = true};
+constexpr ResponseFacts NOT_FOUND_ATTACHMENT{.window_document = true, .status = 404, .attachment = true};
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, Response,
@@ -104,7 +106,13 @@ INSTANTIATE_TEST_SUITE_P(
         ResponseCase{"server_error_file", "https://tavi.example/cloud/files/a", SERVER_ERROR_FILE,
                      {ResponseStep::Refuse, Drop}},
         ResponseCase{"untyped_file", "https://tavi.example/cloud/files/a", UNTYPED_FILE, {ResponseStep::Refuse, Drop}},
-        ResponseCase{"not_found_page", "https://tavi.example/ruvo/x", NOT_FOUND_PAGE, {ResponseStep::Show, Allow}}),
+        ResponseCase{"not_found_page", "https://tavi.example/ruvo/x", NOT_FOUND_PAGE, {ResponseStep::Show, Allow}},
+        ResponseCase{"attachment_the_engine_could_show", "https://tavi.example/cloud/files/a.pdf", ATTACHED_PDF,
+                     {ResponseStep::Download, Allow}},
+        ResponseCase{"attachment_from_other_origin", "https://autre.example/a.pdf", ATTACHED_PDF,
+                     {ResponseStep::Refuse, OpenExternal}},
+        ResponseCase{"not_found_attachment", "https://tavi.example/cloud/files/a", NOT_FOUND_ATTACHMENT,
+                     {ResponseStep::Show, Allow}}),
     testing_support::CaseName());
 
 }  // namespace

@@ -7,25 +7,38 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <utility>
 
+#include "downloads/download_names.h"
 #include "settings/settings_store.h"
 
 namespace ruvo::app {
 
-// Downloads under way: download address → file name shown in the notices.
+// Downloads under way, each known by an id of its own (two downloads of one
+// address are two downloads): the file name its notices show.
 class DownloadRegistry {
 public:
-    void remember(const std::string& address, const std::string& file_name)
+    using Id = std::uint64_t;
+
+    // A new download, nameless until named.
+    [[nodiscard]] Id add()
     {
         std::lock_guard lock(m_mutex);
-        m_names[address] = file_name;
+        return ++m_last_id;
     }
-    [[nodiscard]] std::optional<std::string> take(const std::string& address)
+    void name(Id id, std::string file_name)
     {
         std::lock_guard lock(m_mutex);
-        auto it = m_names.find(address);
+        m_names[id] = std::move(file_name);
+    }
+    // The name for the download's last notice, then forgets the download; the
+    // fallback for one that ended before it got a name.
+    std::string finish(Id id)
+    {
+        std::lock_guard lock(m_mutex);
+        auto it = m_names.find(id);
         if (it == m_names.end())
-            return std::nullopt;
+            return std::string(downloads::FALLBACK_DISPLAY_NAME);
         std::string name = std::move(it->second);
         m_names.erase(it);
         return name;
@@ -33,7 +46,8 @@ public:
 
 private:
     std::mutex m_mutex;
-    std::map<std::string, std::string> m_names;
+    Id m_last_id = 0;
+    std::map<Id, std::string> m_names;
 };
 
 // The application-wide record, created once at set-up.

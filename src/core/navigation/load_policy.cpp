@@ -50,10 +50,10 @@ ResponseDecision decide_response(const url::Url& target, const url::Origin& plat
     NavigationOutcome outcome = decide_navigation(target, platform_origin, engine);
     if (outcome != NavigationOutcome::Allow)
         return {ResponseStep::Refuse, outcome};
-    if (facts.engine_can_show)
+    bool error_status = facts.status >= 400;
+    if (facts.engine_can_show && (!facts.attachment || error_status))
         return {ResponseStep::Show, outcome};
     // An error answer or one that does not say what it is was never meant as a file.
-    bool error_status = facts.status >= 400;
     if (error_status || !facts.has_content_type)
         return {ResponseStep::Refuse, NavigationOutcome::Drop};
     return {ResponseStep::Download, outcome};

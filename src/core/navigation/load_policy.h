@@ -38,6 +38,7 @@ struct ResponseFacts {
     int status = 200;
     bool has_content_type = true;
     bool engine_can_show = true;
+    bool attachment = false;  // Content-Disposition: attachment
 };
 
 enum class ResponseStep {

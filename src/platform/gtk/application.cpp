@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <memory>
 #include <string>
-#include <set>
+#include <map>
 #include <thread>
 #include <vector>
 
@@ -24,6 +24,7 @@
 #include "gtk/gobject_ptr.h"
 #include "gtk/gtk_window_shell.h"
 #include "gtk/local_scheme.h"
+#include "gtk/website_data.h"
 #include "module/module.h"
 #include "navigation/deep_link_route.h"
 #include "platform_window/platform_windows.h"
@@ -42,6 +43,13 @@ std::uint64_t unix_seconds()
 {
     gint64 now = g_get_real_time();
     return now > 0 ? static_cast<std::uint64_t>(now / G_USEC_PER_SEC) : 0;
+}
+
+// No exception may cross a GLib callback: text that is not UTF-8 is replaced, not thrown.
+template <typename Json>
+std::string json_text(const Json& value)
+{
+    return value.dump(-1, ' ', false, Json::error_handler_t::replace);
 }
 
 // Runs blocking work (a probe) on a thread of its own; the answer goes back
@@ -89,6 +97,10 @@ public:
     {
     }
 
+    ~Application() { g_cancellable_cancel(m_cancellable.get()); }
+    Application(const Application&) = delete;
+    Application& operator=(const Application&) = delete;
+
     int on_command_line(GApplicationCommandLine* command_line);
 
 private:
@@ -101,6 +113,7 @@ private:
     void enable_automation(WebKitWebContext* context);
     void probe_engine(WebKitWebView* web_view);
     void schedule_popup(const url::Url& address, const url::Origin& origin);
+    void close_unshown_window(WebKitWebView* view);
 
     static gboolean on_settings_close_request(GtkWindow*, gpointer self);
     static gboolean on_settings_decide_policy(WebKitWebView*, WebKitPolicyDecision*, WebKitPolicyDecisionType,
@@ -115,8 +128,11 @@ private:
     std::unique_ptr<platform_window::PlatformWindows> m_platform;
     std::unique_ptr<commands::CommandHandler> m_commands;
     GObjectPtr<WebKitUserContentManager> m_bridge_content;
+    GObjectPtr<WebKitNetworkSession> m_session;
+    // Cancels, when the application goes, every asynchronous call whose answer would reach it.
+    GObjectPtr<GCancellable> m_cancellable = adopt(g_cancellable_new());
     MediaPermissions m_media;
-    std::set<WebKitNetworkSession*> m_download_sessions;
+    std::map<WebKitNetworkSession*, DownloadHandler> m_download_sessions;
     PlatformServices m_services;
     // Until the engine has been asked, meetings are assumed not to work in it.
     navigation::EngineCapabilities m_engine{.webrtc = false};
@@ -157,6 +173,7 @@ bool Application::set_up(const std::vector<std::string>& launch_links)
 
     WebKitWebContext* context = webkit_web_context_get_default();
     register_local_scheme(context);
+    m_session = create_persistent_session();
     if (m_automation)
         enable_automation(context);
 
@@ -182,6 +199,7 @@ bool Application::set_up(const std::vector<std::string>& launch_links)
         .install_pending_update = {},
         .open_popup = [this](const url::Url& address, const url::Origin& origin) { schedule_popup(address, origin); },
         .capabilities = [this] { return m_engine; },
+        .nothing_to_show = [this](WebKitWebView* view) { close_unshown_window(view); },
         .media = &m_media,
         .automation = m_automation,
     };
@@ -193,6 +211,10 @@ bool Application::set_up(const std::vector<std::string>& launch_links)
         .probe = probe::probe_address,
         .run_in_background = run_in_background,
         .now = unix_seconds,
+        .forget_website_data =
+            [this](const std::string& host, std::vector<std::string> kept_hosts) {
+                forget_website_data(m_session.get(), host, std::move(kept_hosts));
+            },
     });
     enable_french_spell_checking(context);
 
@@ -226,11 +248,12 @@ WebKitWebView* Application::make_web_view(const shell::WindowSpec& spec)
                 }));
         }
         auto* view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "user-content-manager", m_bridge_content.get(),
-                                                  "is-controlled-by-automation", m_automation, nullptr));
+                                                  "network-session", m_session.get(), "is-controlled-by-automation",
+                                                  m_automation, nullptr));
         attach_bridge_web_view(m_bridge_content.get(), view);
         return view;
     }
-    return create_platform_web_view(spec, m_services);
+    return create_platform_web_view(spec, m_services, m_session.get());
 }
 
 void Application::schedule_popup(const url::Url& address, const url::Origin& origin)
@@ -253,6 +276,32 @@ void Application::schedule_popup(const url::Url& address, const url::Origin& ori
         new Request{this, address, origin}, [](gpointer data) { delete static_cast<Request*>(data); });
 }
 
+// A platform window or pop-up whose first document was refused would stay
+// blank: it closes (the platform window's close brings the settings window
+// back). Done from the main loop, outside the engine's policy signal.
+void Application::close_unshown_window(WebKitWebView* view)
+{
+    std::string label = label_of(view);
+    if (label.empty() || label == shell::SETTINGS_LABEL)
+        return;
+    struct Request {
+        Application* application;
+        std::string label;
+        GObjectPtr<WebKitWebView> view;
+    };
+    g_idle_add_full(
+        G_PRIORITY_DEFAULT,
+        [](gpointer data) -> gboolean {
+            auto* request = static_cast<Request*>(data);
+            GtkWindowShell& shell = *request->application->m_shell;
+            // Only if it is still the same window and it still shows nothing.
+            if (shell.web_view(request->label) == request->view.get() && !has_committed_document(request->view.get()))
+                (void)shell.close(request->label);
+            return G_SOURCE_REMOVE;
+        },
+        new Request{this, std::move(label), retain(view)}, [](gpointer data) { delete static_cast<Request*>(data); });
+}
+
 // Asks the engine, in a world of its own, whether it offers WebRTC.
 void Application::probe_engine(WebKitWebView* web_view)
 {
@@ -261,9 +310,12 @@ void Application::probe_engine(WebKitWebView* web_view)
     m_engine_probed = true;
     constexpr const char* probe = "typeof RTCPeerConnection === 'function'";
     webkit_web_view_evaluate_javascript(
-        web_view, probe, -1, WEBRTC_PROBE_WORLD, nullptr, nullptr,
+        web_view, probe, -1, WEBRTC_PROBE_WORLD, nullptr, m_cancellable.get(),
         [](GObject* source, GAsyncResult* result, gpointer self) {
-            auto value = adopt(webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(source), result, nullptr));
+            g_autoptr(GError) error = nullptr;
+            auto value = adopt(webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(source), result, &error));
+            if (g_error_matches(error, G_IO_ERROR, G_IO_ERROR_CANCELLED))
+                return;
             if (value && jsc_value_is_boolean(value.get()))
                 static_cast<Application*>(self)->m_engine.webrtc = jsc_value_to_boolean(value.get());
         },
@@ -286,8 +338,8 @@ void Application::on_window_created(const shell::WindowSpec& spec, GtkWindow* wi
         // Web views driven by automation get a network session of their own:
         // each session a platform page downloads through gets the handler once.
         WebKitNetworkSession* session = webkit_web_view_get_network_session(web_view);
-        if (session != nullptr && m_download_sessions.insert(session).second)
-            attach_download_handler(session, m_state->downloads);
+        if (session != nullptr)
+            m_download_sessions.try_emplace(session, session, m_state->downloads);
     }
     if (spec.label == shell::PLATFORM_LABEL) {
         g_signal_connect(window, "close-request", G_CALLBACK(+[](GtkWindow*, gpointer self) -> gboolean {
@@ -367,13 +419,13 @@ void Application::handle_bridge_call(WebKitWebView* web_view, commands::BridgeRe
     if (auto shell_command = commands::split_shell_command(request.command)) {
         auto answer =
             commands::answer_shell_query(origin, shell_command->module, shell_command->command, window_facts(label));
-        reply(answer ? Result<std::string>(answer->dump()) : Result<std::string>(Failure{answer.error()}));
+        reply(answer ? Result<std::string>(json_text(*answer)) : Result<std::string>(Failure{answer.error()}));
         return;
     }
     commands::Caller caller{label, uri != nullptr ? Result<std::string>(std::string(uri))
                                                   : Result<std::string>(Failure{"Adresse illisible."})};
     bool handled = m_commands->handle(request, caller, [reply](commands::Answer answer) {
-        reply(answer ? Result<std::string>(answer->dump()) : Result<std::string>(Failure{answer.error()}));
+        reply(answer ? Result<std::string>(json_text(*answer)) : Result<std::string>(Failure{answer.error()}));
     });
     if (!handled)
         reply(Failure{std::string(commands::MESSAGE_UNKNOWN_COMMAND)});

@@ -2,19 +2,14 @@
 
 #include <glib.h>
 
-#include <filesystem>
 #include <string>
 
 #include "downloads/download_names.h"
-#include "gtk/gobject_ptr.h"
 #include "gtk/page_notice.h"
 
 namespace ruvo::gtk {
 
 namespace {
-
-constexpr const char* FAILED_KEY = "ruvo-download-failed";
-constexpr const char* ADDRESS_KEY = "ruvo-download-address";
 
 std::string address_of(WebKitDownload* download)
 {
@@ -29,65 +24,93 @@ std::filesystem::path download_folder()
                                        g_get_tmp_dir());
 }
 
-gboolean on_decide_destination(WebKitDownload* download, const char*, gpointer data)
+}  // namespace
+
+DownloadHandler::DownloadHandler(WebKitNetworkSession* session, app::DownloadRegistry& registry)
+    : m_registry(registry)
+    , m_session(retain(session))
+    , m_started(session, g_signal_connect(session, "download-started", G_CALLBACK(on_started), this))
 {
-    auto& registry = *static_cast<app::DownloadRegistry*>(data);
-    std::string address = address_of(download);
-    auto parsed = url::Url::parse(address);
+}
+
+DownloadHandler::~DownloadHandler()
+{
+    for (const auto& [object, download] : m_downloads)
+        m_registry.finish(download.id);
+}
+
+DownloadHandler::Download* DownloadHandler::find(WebKitDownload* download)
+{
+    auto it = m_downloads.find(download);
+    return it != m_downloads.end() ? &it->second : nullptr;
+}
+
+void DownloadHandler::on_started(WebKitNetworkSession*, WebKitDownload* download, gpointer self)
+{
+    auto& handler = *static_cast<DownloadHandler*>(self);
+    auto [it, added] = handler.m_downloads.try_emplace(download, download, handler.m_registry.add());
+    if (!added)
+        return;
+    auto& connections = it->second.connections;
+    connections.emplace_back(download, g_signal_connect(download, "decide-destination",
+                                                        G_CALLBACK(on_decide_destination), self));
+    connections.emplace_back(download, g_signal_connect(download, "failed", G_CALLBACK(on_failed), self));
+    connections.emplace_back(download, g_signal_connect(download, "finished", G_CALLBACK(on_finished), self));
+}
+
+gboolean DownloadHandler::on_decide_destination(WebKitDownload* download, const char*, gpointer self)
+{
+    auto& handler = *static_cast<DownloadHandler*>(self);
+    Download* tracked = handler.find(download);
+    if (tracked == nullptr)
+        return FALSE;
+    auto parsed = url::Url::parse(address_of(download));
     std::string name = parsed ? downloads::file_name_from_url(*parsed) : std::string(downloads::FALLBACK_FILE_NAME);
-    WebKitWebView* view = webkit_download_get_web_view(download);
 
     // The name is claimed first: WebKit deletes an existing file at a
     // destination it may not overwrite, so it must only ever meet our own.
     auto destination = downloads::claim_free_path(download_folder(), name);
     if (!destination) {
-        show_page_notice(view, page::NoticeKind::Error, downloads::failure_notice(name));
+        // Its one notice, the failure, comes when the cancelled download finishes.
+        handler.m_registry.name(tracked->id, name);
         webkit_download_cancel(download);
         return TRUE;
     }
+    tracked->claimed = *destination;
     std::string shown = downloads::display_name(*destination);
-    g_object_set_data_full(G_OBJECT(download), ADDRESS_KEY, g_strdup(destination->c_str()), g_free);
+    handler.m_registry.name(tracked->id, shown);
     webkit_download_set_allow_overwrite(download, TRUE);
     webkit_download_set_destination(download, destination->c_str());
-    registry.remember(address, shown);
-    show_page_notice(view, page::NoticeKind::Info, downloads::requested_notice(shown));
+    show_page_notice(webkit_download_get_web_view(download), page::NoticeKind::Info,
+                     downloads::requested_notice(shown));
     return TRUE;
 }
 
-void on_failed(WebKitDownload* download, GError*, gpointer)
+void DownloadHandler::on_failed(WebKitDownload* download, GError*, gpointer self)
 {
-    g_object_set_data(G_OBJECT(download), FAILED_KEY, GINT_TO_POINTER(1));
+    if (Download* tracked = static_cast<DownloadHandler*>(self)->find(download))
+        tracked->failed = true;
 }
 
-void on_finished(WebKitDownload* download, gpointer data)
+void DownloadHandler::on_finished(WebKitDownload* download, gpointer self)
 {
-    auto& registry = *static_cast<app::DownloadRegistry*>(data);
-    bool failed = g_object_get_data(G_OBJECT(download), FAILED_KEY) != nullptr;
-    std::string shown = registry.take(address_of(download)).value_or(std::string(downloads::FALLBACK_DISPLAY_NAME));
-    if (failed) {
+    auto& handler = *static_cast<DownloadHandler*>(self);
+    Download* tracked = handler.find(download);
+    if (tracked == nullptr)
+        return;
+    std::string shown = handler.m_registry.finish(tracked->id);
+    if (tracked->failed && !tracked->claimed.empty()) {
         // Our empty placeholder must not stay behind when nothing was written.
-        if (const auto* path = static_cast<const char*>(g_object_get_data(G_OBJECT(download), ADDRESS_KEY))) {
-            std::error_code ignored;
-            if (std::filesystem::is_regular_file(path, ignored) && std::filesystem::file_size(path, ignored) == 0)
-                std::filesystem::remove(path, ignored);
-        }
+        std::error_code ignored;
+        if (std::filesystem::is_regular_file(tracked->claimed, ignored)
+            && std::filesystem::file_size(tracked->claimed, ignored) == 0)
+            std::filesystem::remove(tracked->claimed, ignored);
     }
-    show_page_notice(webkit_download_get_web_view(download), failed ? page::NoticeKind::Error : page::NoticeKind::Success,
-                     failed ? downloads::failure_notice(shown) : downloads::success_notice(shown));
-}
-
-void on_download_started(WebKitNetworkSession*, WebKitDownload* download, gpointer data)
-{
-    g_signal_connect(download, "decide-destination", G_CALLBACK(on_decide_destination), data);
-    g_signal_connect(download, "failed", G_CALLBACK(on_failed), data);
-    g_signal_connect(download, "finished", G_CALLBACK(on_finished), data);
-}
-
-}  // namespace
-
-void attach_download_handler(WebKitNetworkSession* session, app::DownloadRegistry& registry)
-{
-    g_signal_connect(session, "download-started", G_CALLBACK(on_download_started), &registry);
+    show_page_notice(webkit_download_get_web_view(download),
+                     tracked->failed ? page::NoticeKind::Error : page::NoticeKind::Success,
+                     tracked->failed ? downloads::failure_notice(shown) : downloads::success_notice(shown));
+    // Disconnects from it and drops our reference: WebKit holds its own while it emits.
+    handler.m_downloads.erase(download);
 }
 
 }  // namespace ruvo::gtk

@@ -108,11 +108,17 @@ gboolean on_navigation(WebKitWebView* view, WebKitNavigationPolicyDecision* deci
     return TRUE;
 }
 
-bool has_content_type(WebKitURIResponse* response)
+std::string header_of(WebKitURIResponse* response, const char* name)
 {
     SoupMessageHeaders* headers = webkit_uri_response_get_http_headers(response);
-    const char* value = headers != nullptr ? soup_message_headers_get_one(headers, "Content-Type") : nullptr;
-    return value != nullptr && *value != '\0';
+    const char* value = headers != nullptr ? soup_message_headers_get_one(headers, name) : nullptr;
+    return value != nullptr ? value : "";
+}
+
+bool is_attachment(WebKitURIResponse* response)
+{
+    GCharPtr disposition(g_ascii_strdown(header_of(response, "Content-Disposition").c_str(), -1));
+    return g_str_has_prefix(g_strchug(disposition.get()), "attachment");
 }
 
 gboolean on_response(WebKitWebView* view, WebKitResponsePolicyDecision* decision)
@@ -124,8 +130,9 @@ gboolean on_response(WebKitWebView* view, WebKitResponsePolicyDecision* decision
     navigation::ResponseFacts facts{
         .window_document = webkit_response_policy_decision_is_main_frame_main_resource(decision) != FALSE,
         .status = static_cast<int>(webkit_uri_response_get_status_code(response)),
-        .has_content_type = has_content_type(response),
+        .has_content_type = !header_of(response, "Content-Type").empty(),
         .engine_can_show = webkit_response_policy_decision_is_mime_type_supported(decision) != FALSE,
+        .attachment = is_attachment(response),
     };
     auto target = url::Url::parse(uri != nullptr ? uri : "");
     if (!target) {
@@ -260,11 +267,10 @@ WebKitUserContentManager* platform_content_manager()
     // One script text for every platform web view; built once.
     static const std::string script = page::initialization_script();
     WebKitUserContentManager* manager = webkit_user_content_manager_new();
-    WebKitUserScript* user_script =
+    g_autoptr(WebKitUserScript) user_script =
         webkit_user_script_new(script.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
                                WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
     webkit_user_content_manager_add_script(manager, user_script);
-    webkit_user_script_unref(user_script);
     return manager;
 }
 
