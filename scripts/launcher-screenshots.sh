@@ -29,6 +29,7 @@ cp "$resources/main.js" "$resources/styles.css" "$site/"
 cp "$resources"/assets/*.png "$site/assets/"
 cp "$root/data/icons/128x128@2x.png" "$site/assets/app-icon.png"
 cp "$bridge" "$site/fake-bridge.js"
+cmake -DTABLE="$root/src/core/commands/launcher_names.json" -DSCRIPT="$site/launcher-names.js" -P "$root/cmake/launcher_names.cmake"
 page="$site/index.html"
 sed -e 's#<script src="main.js"></script>#<script src="fake-bridge.js"></script><script src="main.js"></script>#' \
     "$resources/index.html" > "$page"

@@ -9,7 +9,7 @@ packages=(
   libsodium-dev libicu-dev
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   xvfb xauth dbus dbus-daemon dbus-bin openssl minisign desktop-file-utils appstream
-  python3 openbox wmctrl xdotool x11-utils webkit2gtk-driver imagemagick procps fuse3 curl util-linux
+  python3 python3-gi openbox wmctrl xdotool x11-utils webkit2gtk-driver imagemagick procps fuse3 curl util-linux
 )
 
 # The page tests need Node.js 20 or later; the machine's own is kept when present.

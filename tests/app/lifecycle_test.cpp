@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include "app/lifecycle.h"
+#include "launcher/launcher_names.h"
+#include "page/page_scripts.h"
 #include "support/case_name.h"
 #include "support/fake_window_shell.h"
 
@@ -11,8 +13,9 @@ namespace {
 using testing::ElementsAre;
 using testing_support::FakeWindowShell;
 
-const char* const REFRESH = "script settings window.refreshDesktopState&&window.refreshDesktopState()";
-const char* const DRAWER = "script settings window.showServerSettings&&window.showServerSettings()";
+const std::string REFRESH =
+    "script settings " + page::launcher_entry_script(launcher::entry_point::REFRESH_DESKTOP_STATE);
+const std::string DRAWER = "script settings " + page::launcher_entry_script(launcher::entry_point::SHOW_SERVER_SETTINGS);
 
 class LifecycleTest : public testing::Test {
 protected:
@@ -90,7 +93,7 @@ TEST_F(LifecycleTest, DeepLinksOpenTheirRoutesOneAfterAnother)
     EXPECT_THAT(opened, ElementsAre("/ruvo/", "/fails", "/cloud/"));
     // The failing link and the link without a route each bring the settings window forward.
     auto calls = shell.take_calls();
-    EXPECT_EQ(std::count(calls.begin(), calls.end(), std::string(REFRESH)), 2);
+    EXPECT_EQ(std::count(calls.begin(), calls.end(), REFRESH), 2);
 }
 
 TEST_F(LifecycleTest, DeepLinkWithoutRouteRuleShowsSettings)

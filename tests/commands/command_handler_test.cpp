@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "commands/command_handler.h"
+#include "launcher/launcher_names.h"
 #include "module/module.h"
 #include "settings/settings_file.h"
 #include "support/temp_directory.h"
@@ -134,6 +135,21 @@ TEST_F(CommandsTest, UnknownNamesAreLeftToTheShell)
     bool answered = false;
     EXPECT_FALSE(handler.handle(BridgeRequest{"Desktop_State"}, local(), [&](Answer) { answered = true; }));
     EXPECT_FALSE(answered);
+}
+
+TEST_F(CommandsTest, HandlesEveryCommandOfTheSharedTable)
+{
+    // From another window every command is refused, so none has an effect.
+    Caller remote{"main", std::string("https://tavi.example/")};
+    for (std::string_view name : launcher::COMMANDS) {
+        std::optional<Answer> answer;
+        EXPECT_TRUE(handler.handle(BridgeRequest{std::string(name)}, remote, [&](Answer a) { answer = std::move(a); }))
+            << name;
+        ASSERT_TRUE(answer.has_value()) << name;
+        EXPECT_FALSE(*answer) << name;
+    }
+    EXPECT_TRUE(probes.empty());
+    EXPECT_TRUE(opened.empty());
 }
 
 TEST_F(CommandsTest, ModuleInfoListsPagesAsPairs)

@@ -217,6 +217,14 @@ def window_states(window_id):
     return set(re.findall(r"_NET_WM_STATE_\w+", reply.stdout))
 
 
+def window_size(window_id):
+    """(width, height) of the window's inside, as xwininfo reports it."""
+    reply = subprocess.run(["xwininfo", "-id", str(window_id)], capture_output=True, text=True, check=True)
+    width = re.search(r"^\s*Width: (\d+)", reply.stdout, re.MULTILINE)
+    height = re.search(r"^\s*Height: (\d+)", reply.stdout, re.MULTILINE)
+    return int(width.group(1)), int(height.group(1))
+
+
 def is_mapped(window_id):
     """True when the window is viewable on screen (xwininfo's map state)."""
     reply = subprocess.run(["xwininfo", "-id", str(window_id)], capture_output=True, text=True)
@@ -494,11 +502,16 @@ class WebDriver:
         showing the page, raised first so that the click lands on it."""
         subprocess.run(["xdotool", "windowactivate", "--sync", str(window_id)], check=True,
                        capture_output=True)
-        x, y = self.execute(
+        x, y, page_width, page_height = self.execute(
             "const element = document.querySelector(arguments[0]);"
             "element.scrollIntoView({block: 'center'});"
             "const box = element.getBoundingClientRect();"
-            "return [Math.round(box.x + box.width / 2), Math.round(box.y + box.height / 2)];", selector)
+            "return [Math.round(box.x + box.width / 2), Math.round(box.y + box.height / 2),"
+            " window.innerWidth, window.innerHeight];", selector)
+        # The page fills the window below its menu bar.
+        width, height = window_size(window_id)
+        x += max(width - page_width, 0)
+        y += max(height - page_height, 0)
         subprocess.run(["xdotool", "mousemove", "--window", str(window_id), str(x), str(y), "click", "1"],
                        check=True, capture_output=True)
 

@@ -59,7 +59,7 @@ class PlatformTestCase(unittest.TestCase):
                 if record["type"] == "report"]
 
 
-class PlatformWindowTest(PlatformTestCase):
+class OpenPlatformCase(PlatformTestCase):
     """One program for the class, driven through WebDriver, its platform window
     open on the fake platform. Each test (and each case) starts on START_PAGE
     with a fresh marker on the page, without pop-ups, the settings window
@@ -132,6 +132,10 @@ class PlatformWindowTest(PlatformTestCase):
         """The default application was given `address`, and only it."""
         harness.wait_until(lambda: self.desktop.opened(), message=f"{address} to reach the default application")
         self.assertEqual(self.desktop.opened(), [address])
+
+
+class PlatformWindowTest(OpenPlatformCase):
+    """Where the platform window's pages may go, what they get, pop-ups and deep links."""
 
     # ---- Navigation ----
 
@@ -406,7 +410,7 @@ class WindowLifeTest(PlatformTestCase):
 
     def test_closing_stores_the_size_and_shows_the_settings_window(self):
         cases = [
-            # name, action, inner size of the page to wait for (None: larger than stored), stored window
+            # name, action, inner size of the window to wait for (None: larger than stored), stored window
             ("resized", self.resize, [1000, 700], {"width": 1000.0, "height": 700.0, "maximized": False}),
             ("maximized", self.maximize, None, {"width": 1100.0, "height": 750.0, "maximized": True}),
         ]
@@ -422,11 +426,13 @@ class WindowLifeTest(PlatformTestCase):
                 driver.switch_to_window(platform_handle)
 
                 act(platform_window.id)
-                page_size = "return [window.innerWidth, window.innerHeight];"
+                # The window's inside (menu bar and page) takes the new size.
                 if inner_size:
-                    harness.wait_until(lambda: driver.execute(page_size) == inner_size, message="the new page size")
+                    harness.wait_until(lambda: list(harness.window_size(platform_window.id)) == inner_size,
+                                       message="the new window size")
                 else:
-                    harness.wait_until(lambda: driver.execute(page_size)[0] > 1100, message="the larger page")
+                    harness.wait_until(lambda: harness.window_size(platform_window.id)[0] > 1100,
+                                       message="the larger window")
                 harness.close_window(platform_window.id)
 
                 harness.wait_until(lambda: [w.id for w in harness.list_windows()] == [settings_window.id]

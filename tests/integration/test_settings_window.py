@@ -130,7 +130,7 @@ class SettingsWindowTest(unittest.TestCase):
 
     def test_content_security_policy_blocks_remote_loads(self):
         self.assertTrue(self.driver.execute(
-            "return typeof window.refreshDesktopState === 'function' && document.body.dataset.view === 'first';"))
+            "return typeof window.ruvoPage.refreshDesktopState === 'function' && document.body.dataset.view === 'first';"))
         violations = self.driver.execute_async(
             "const [origin, done] = arguments; const seen = [];"
             "document.addEventListener('securitypolicyviolation', (e) => {"

@@ -56,7 +56,7 @@ const VIEWS = [
     view: "home",
     bridge: { desktop_state: twoServers, probe_server: UNREACHABLE },
     async act(page) {
-      page.window.showServerSettings();
+      page.entryPoints.showServerSettings();
       await page.click(page.$("drawer-test"));
       await page.clock.advance(120);
       const remove = page.$("servers").querySelector(".remove");
@@ -80,7 +80,7 @@ for (const { name, view, bridge, withBridge = true, act } of VIEWS) {
 test("controls and regions carry their French names", async () => {
   const bridge = standardBridge({ desktop_state: twoServers, module_info: moduleInfo("https://comptes.tavi.example/") });
   await withLauncher({ bridge }, async (page) => {
-    page.window.showServerSettings();
+    page.entryPoints.showServerSettings();
     const { document } = page;
     const textOf = (ids) => ids.split(" ").map((id) => document.getElementById(id).textContent.trim()).join(" ");
     const nameOf = (node) => {

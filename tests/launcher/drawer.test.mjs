@@ -73,7 +73,7 @@ test("Tab stays inside the open drawer", async () => {
 
 test("the list shows each server with its avatar, address and last check", async () => {
   await withLauncher({ bridge: standardBridge({ desktop_state: twoServers() }) }, async (page) => {
-    page.window.showServerSettings();
+    page.entryPoints.showServerSettings();
     await page.clock.advance(0);
     assert.deepEqual(rows(page), [
       { active: true, text: ["Siège", FIRST.url, "Actif · vérifié il y a 2 min"], buttons: ["Modifier Siège", "Retirer Siège"] },
@@ -88,7 +88,7 @@ test("a server never checked reads « Jamais vérifié »", async () => {
   const state = twoServers();
   state.servers[1] = { ...state.servers[1], last_ok: 0, last_latency_ms: 0 };
   await withLauncher({ bridge: standardBridge({ desktop_state: state }) }, async (page) => {
-    page.window.showServerSettings();
+    page.entryPoints.showServerSettings();
     await page.clock.advance(0);
     assert.equal(rows(page)[1].text[2], "Jamais vérifié");
   });
@@ -96,7 +96,7 @@ test("a server never checked reads « Jamais vérifié »", async () => {
 
 test("an empty list says so", async () => {
   await withLauncher({ bridge: standardBridge({ desktop_state: desktopState() }) }, async (page) => {
-    page.window.showServerSettings();
+    page.entryPoints.showServerSettings();
     assert.equal(page.$("servers").textContent, "Aucun serveur enregistré.");
   });
 });
@@ -104,7 +104,7 @@ test("an empty list says so", async () => {
 test("« Utiliser » is refused while the platform is open, and switches servers otherwise", async (t) => {
   await t.test("platform open", async () => {
     await withLauncher({ bridge: standardBridge({ desktop_state: twoServers({ platform_open: true }) }) }, async (page) => {
-      page.window.showServerSettings();
+      page.entryPoints.showServerSettings();
       await page.clock.advance(0);
       await page.click(rowButton(page, 1, "Utiliser"));
       assert.equal(page.message(), "Fermez d’abord la fenêtre de la plateforme pour changer de serveur.");
@@ -116,7 +116,7 @@ test("« Utiliser » is refused while the platform is open, and switches servers
     const switched = twoServers({ active: SECOND.url });
     const bridge = standardBridge({ desktop_state: twoServers(), select_server: switched });
     await withLauncher({ bridge }, async (page) => {
-      page.window.showServerSettings();
+      page.entryPoints.showServerSettings();
       await page.clock.advance(0);
       const checks = page.bridge.callsOf("check_active").length;
       bridge.handlers.desktop_state = switched;
@@ -136,7 +136,7 @@ test("« Utiliser » is refused while the platform is open, and switches servers
 test("removal needs a second click within 3 seconds", async () => {
   const bridge = standardBridge({ desktop_state: twoServers(), remove_server: savedState() });
   await withLauncher({ bridge }, async (page) => {
-    page.window.showServerSettings();
+    page.entryPoints.showServerSettings();
     await page.clock.advance(0);
     const remove = rowButton(page, 1, "Retirer");
     await page.click(remove);
@@ -161,7 +161,7 @@ test("removal needs a second click within 3 seconds", async () => {
 test("removing the last server returns to the first-launch view", async () => {
   const bridge = standardBridge({ remove_server: desktopState() });
   await withLauncher({ bridge }, async (page) => {
-    page.window.showServerSettings();
+    page.entryPoints.showServerSettings();
     const remove = rowButton(page, 0, "Retirer");
     await page.click(remove);
     await page.click(remove);
@@ -175,7 +175,7 @@ test("removing the last server returns to the first-launch view", async () => {
 test("a refused removal shows its message and keeps the list", async () => {
   const bridge = standardBridge({ remove_server: refusal("Réglages indisponibles.") });
   await withLauncher({ bridge }, async (page) => {
-    page.window.showServerSettings();
+    page.entryPoints.showServerSettings();
     const remove = rowButton(page, 0, "Retirer");
     await page.click(remove);
     await page.click(remove);
@@ -186,7 +186,7 @@ test("a refused removal shows its message and keeps the list", async () => {
 
 test("« Modifier » copies the server into the form", async () => {
   await withLauncher({ bridge: standardBridge({ desktop_state: twoServers() }) }, async (page) => {
-    page.window.showServerSettings();
+    page.entryPoints.showServerSettings();
     await page.clock.advance(0);
     await page.click(rowButton(page, 0, "Modifier"));
     assert.equal(page.$("drawer-address").value, FIRST.url);
@@ -208,7 +208,7 @@ test("« Tester » shows the pending checklist, then the probe's verdicts, and s
       const probe = deferred();
       const bridge = standardBridge({ probe_server: () => probe.promise });
       await withLauncher({ bridge }, async (page) => {
-        page.window.showServerSettings();
+        page.entryPoints.showServerSettings();
         const box = page.$("drawer-check");
         assert.equal(box.hidden, true);
         page.$("drawer-address").value = "tavi.autre.fr";
@@ -233,7 +233,7 @@ test("« Tester et enregistrer » saves a working server, empties the form and s
   const saved = desktopState({ active: THIRD.url, auto_open: false, servers: [THIRD, FIRST] });
   const bridge = standardBridge({ desktop_state: savedState(), save_server: { diagnostic: HEALTHY, state: saved } });
   await withLauncher({ bridge }, async (page) => {
-    page.window.showServerSettings();
+    page.entryPoints.showServerSettings();
     page.$("drawer-address").value = "autre.example.fr";
     page.$("drawer-label").value = "Autre";
     bridge.handlers.desktop_state = saved;
@@ -258,7 +258,7 @@ test("« Tester et enregistrer » keeps the form and the state when the server d
   for (const { name, answer, steps, summary } of cases) {
     await t.test(name, async () => {
       await withLauncher({ bridge: standardBridge({ save_server: answer }) }, async (page) => {
-        page.window.showServerSettings();
+        page.entryPoints.showServerSettings();
         page.$("drawer-address").value = "http://tavi.example.fr";
         await page.submit(page.$("drawer-form"));
         assert.deepEqual(checklistOf(page.$("drawer-check")), { steps, summary });

@@ -84,7 +84,7 @@ test("automatic opening: splash, check, then the platform opens once and the mar
     assert.equal(page.view(), "splash");
     assert.equal(page.message(), AUTO_OPENED);
     // The platform's server-settings link brings the launcher back: home behind the drawer.
-    page.window.showServerSettings();
+    page.entryPoints.showServerSettings();
     await page.clock.advance(0);
     assert.equal(page.view(), "home");
   });
@@ -186,8 +186,8 @@ test("refreshDesktopState and showServerSettings wait for the first state, then 
   const bridge = standardBridge({ desktop_state: () => state.promise });
   await withLauncher({ bridge }, async (page) => {
     assert.equal(page.view(), "loading");
-    page.window.refreshDesktopState();
-    page.window.showServerSettings();
+    page.entryPoints.refreshDesktopState();
+    page.entryPoints.showServerSettings();
     await page.clock.advance(0);
     assert.equal(page.bridge.callsOf("desktop_state").length, 1);
     assert.equal(page.$("drawer").classList.contains("open"), false);
@@ -196,23 +196,23 @@ test("refreshDesktopState and showServerSettings wait for the first state, then 
     assert.equal(page.view(), "home");
 
     page.bridge.handlers.desktop_state = desktopState();
-    await page.window.refreshDesktopState();
+    await page.entryPoints.refreshDesktopState();
     await page.clock.advance(0);
     assert.equal(page.view(), "first");
 
     page.bridge.handlers.desktop_state = savedState({ version: "0.2.0" });
     const checks = page.bridge.callsOf("check_active").length;
-    await page.window.refreshDesktopState();
+    await page.entryPoints.refreshDesktopState();
     await page.clock.advance(0);
     assert.equal(page.view(), "home");
     assert.equal(page.$("version").textContent, "v0.2.0 · Linux");
     assert.equal(page.bridge.callsOf("check_active").length, checks + 1);
 
-    page.window.showServerSettings();
+    page.entryPoints.showServerSettings();
     assert.equal(page.$("drawer").classList.contains("open"), true);
 
     page.bridge.handlers.desktop_state = refusal("Réglages indisponibles.");
-    await page.window.refreshDesktopState();
+    await page.entryPoints.refreshDesktopState();
     assert.equal(page.message(), "Réglages indisponibles.");
   });
 });

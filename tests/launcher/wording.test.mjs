@@ -6,7 +6,7 @@ import { NOW_S, savedState, standardBridge, withLauncher } from "./support/launc
 
 async function homeFor(page, profile) {
   page.bridge.handlers.desktop_state = savedState({}, profile);
-  await page.window.refreshDesktopState();
+  await page.entryPoints.refreshDesktopState();
   await page.clock.advance(0);
   return { title: page.$("home-title").textContent, avatar: page.$("home-avatar").textContent, line: page.$("home-url").textContent };
 }

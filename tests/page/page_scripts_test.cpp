@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "launcher/launcher_names.h"
 #include "page/page_scripts.h"
 
 namespace ruvo::page {
@@ -25,6 +26,14 @@ TEST(PageScripts, NoticeCallsThePageFunctionWithTheExactText)
               "window.TAVIAlerts&&typeof TAVIAlerts.success==='function'&&TAVIAlerts.success(\"ok\");");
     EXPECT_EQ(page_notice_script(NoticeKind::Error, "\x01"),
               "window.TAVIAlerts&&typeof TAVIAlerts.error==='function'&&TAVIAlerts.error(\"\\u0001\");");
+}
+
+TEST(PageScripts, LauncherEntryIsCalledOnTheFrozenObjectWithoutGuard)
+{
+    for (std::string_view entry : launcher::ENTRY_POINTS) {
+        std::string expected = "window." + std::string(launcher::PAGE_OBJECT) + "." + std::string(entry) + "();";
+        EXPECT_EQ(launcher_entry_script(entry), expected);
+    }
 }
 
 }  // namespace

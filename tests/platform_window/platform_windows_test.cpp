@@ -102,7 +102,7 @@ TEST_F(PlatformWindowsTest, WindowThatNeverShowedAPageIsTheActiveServers)
         shell.windows.at("main").url = nothing_shown;
         shell.take_calls();
         ASSERT_TRUE(windows.open_platform_window("/cloud/")) << nothing_shown;
-        EXPECT_THAT(shell.take_calls(), ElementsAre("navigate main https://b.example:8443/cloud/?tavi_app=team",
+        EXPECT_THAT(shell.take_calls(), ElementsAre("navigate main https://b.example:8443/cloud/",
                                                     "unminimize main", "show main", "focus main"));
     }
 }

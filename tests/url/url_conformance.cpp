@@ -1,9 +1,13 @@
 // Runs web-platform-tests URL data (and our extra data in the same formats)
 // against ruvo::url. Usage: url_conformance FILE. Prints one line per failed
-// check, then "N passed, M failed"; exits non-zero when M is not 0.
+// check, then "N passed, M failed"; exits 1 when M is not 0. A file that cannot
+// be read or is malformed gives one line on stderr and exit status 2, before
+// any case runs.
 //
 // Formats, told apart by the first test object:
 //  - urltestdata.json: {input, base, failure | href, origin?, protocol, ...};
+//    a base that does not parse makes the case expect failure, as in the
+//    web-platform-tests harness, where new URL(input, base) throws;
 //  - toascii.json: {input, output: string | null}, run through the URL parser
 //    as "https://" input "/x";
 //  - percent-encoding.json: {input, output: {encoding: string}}; only "utf-8"
@@ -11,11 +15,13 @@
 
 #include <algorithm>
 #include <array>
+#include <cstddef>
 #include <cstring>
 #include <fstream>
 #include <iostream>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -124,6 +130,9 @@ std::string field_of(const Url& url, std::string_view field)
     return url.hash();
 }
 
+constexpr std::array<std::string_view, 11> URL_FIELDS = {
+    "href", "origin", "protocol", "username", "password", "host", "hostname", "port", "pathname", "search", "hash"};
+
 // Bases for "relativeTo": an input marked so fails without a base, but parses
 // against some base without an opaque path (those of the web-platform-tests
 // documents are http: and https: URLs), or against any base at all.
@@ -139,16 +148,20 @@ bool parses_against(std::string_view input, std::string_view base_text)
 void run_url_test(Runner& runner, const json& test)
 {
     const std::string subject = describe(test);
-    std::optional<Url> base;
+    const std::string input = test.at("input").get<std::string>();
+    std::optional<Url> url;
     if (test.contains("base") && !test["base"].is_null()) {
-        base = parse_exact(test["base"].get<std::string>());
-        if (!base) {
-            runner.check(false, subject, "base", "a valid base URL", "failure");
+        // A base that does not parse leaves the URL unparsed: only a case expecting failure passes.
+        const std::optional<Url> base = parse_exact(test["base"].get<std::string>());
+        if (base) {
+            url = parse_exact(input, &*base);
+        } else if (!test.value("failure", false)) {
+            runner.check(false, subject, "base", "a base URL that parses", "failure");
             return;
         }
+    } else {
+        url = parse_exact(input);
     }
-    const std::string input = test.at("input").get<std::string>();
-    const std::optional<Url> url = parse_exact(input, base ? &*base : nullptr);
 
     if (test.value("failure", false)) {
         runner.check(!url, subject, "parse", "failure", url ? as_json(url->href()) : "");
@@ -166,10 +179,10 @@ void run_url_test(Runner& runner, const json& test)
         runner.check(false, subject, "parse", as_json(test.value("href", "")), "failure");
         return;
     }
-    for (const char* field :
-        {"href", "origin", "protocol", "username", "password", "host", "hostname", "port", "pathname", "search", "hash"}) {
-        if (test.contains(field))
-            runner.expect_equal(subject, field, test[field].get<std::string>(), field_of(*url, field));
+    for (const std::string_view field : URL_FIELDS) {
+        const std::string key(field);
+        if (test.contains(key))
+            runner.expect_equal(subject, field, test[key].get<std::string>(), field_of(*url, field));
     }
     // searchParams is the application/x-www-form-urlencoded serialization of
     // the query's name-value pairs: parsing it must give the same pairs.
@@ -238,6 +251,124 @@ std::optional<Format> detect_format(const json& tests)
     return std::nullopt;
 }
 
+// Every field a runner reads is checked first, so that a malformed file is
+// reported once and by place instead of as a library exception mid-run.
+enum class Type { String, StringOrNull, Boolean, Object };
+
+struct FieldRule {
+    std::string_view name;
+    Type type;
+    bool required;
+};
+
+constexpr std::array URL_TEST_RULES = {
+    FieldRule{"input", Type::String, true}, FieldRule{"base", Type::StringOrNull, false},
+    FieldRule{"failure", Type::Boolean, false}, FieldRule{"relativeTo", Type::String, false},
+    FieldRule{"searchParams", Type::String, false}, FieldRule{"comment", Type::String, false},
+    FieldRule{"href", Type::String, false}, FieldRule{"origin", Type::String, false},
+    FieldRule{"protocol", Type::String, false}, FieldRule{"username", Type::String, false},
+    FieldRule{"password", Type::String, false}, FieldRule{"host", Type::String, false},
+    FieldRule{"hostname", Type::String, false}, FieldRule{"port", Type::String, false},
+    FieldRule{"pathname", Type::String, false}, FieldRule{"search", Type::String, false},
+    FieldRule{"hash", Type::String, false}};
+constexpr std::array TOASCII_RULES = {FieldRule{"input", Type::String, true},
+    FieldRule{"output", Type::StringOrNull, false}, FieldRule{"comment", Type::String, false},
+    FieldRule{"urlStandardOnly", Type::Boolean, false}};
+constexpr std::array PERCENT_ENCODING_RULES = {FieldRule{"input", Type::String, true},
+    FieldRule{"output", Type::Object, true}, FieldRule{"comment", Type::String, false}};
+
+std::span<const FieldRule> rules_of(Format format)
+{
+    switch (format) {
+    case Format::UrlTestData:
+        return URL_TEST_RULES;
+    case Format::ToAscii:
+        return TOASCII_RULES;
+    case Format::PercentEncoding:
+        break;
+    }
+    return PERCENT_ENCODING_RULES;
+}
+
+bool has_type(const json& value, Type type)
+{
+    switch (type) {
+    case Type::String:
+        return value.is_string();
+    case Type::StringOrNull:
+        return value.is_string() || value.is_null();
+    case Type::Boolean:
+        return value.is_boolean();
+    case Type::Object:
+        break;
+    }
+    return value.is_object();
+}
+
+std::string_view describe_type(Type type)
+{
+    switch (type) {
+    case Type::String:
+        return "a string";
+    case Type::StringOrNull:
+        return "a string or null";
+    case Type::Boolean:
+        return "true or false";
+    case Type::Object:
+        break;
+    }
+    return "an object";
+}
+
+std::string field_problem(std::size_t index, std::string_view field, std::string_view problem)
+{
+    return "entry [" + std::to_string(index) + "], field \"" + std::string(field) + "\": " + std::string(problem);
+}
+
+// The first problem of entry `index` (its position in the top-level array), if any.
+std::optional<std::string> check_entry(const json& entry, std::size_t index, Format format)
+{
+    if (entry.is_string())
+        return std::nullopt;  // a comment
+    if (!entry.is_object())
+        return "entry [" + std::to_string(index) + "]: expected an object or a comment string, got " + entry.type_name();
+    for (const FieldRule& rule : rules_of(format)) {
+        const auto found = entry.find(std::string(rule.name));
+        if (found == entry.end()) {
+            if (rule.required)
+                return field_problem(index, rule.name, "missing");
+            continue;
+        }
+        if (!has_type(*found, rule.type))
+            return field_problem(index, rule.name,
+                "expected " + std::string(describe_type(rule.type)) + ", got " + found->type_name());
+    }
+    if (format == Format::UrlTestData) {
+        // Without "href" a mistyped "failure" would silently become a success case.
+        if (!entry.value("failure", false) && !entry.contains("href"))
+            return field_problem(index, "href", "missing (needed unless \"failure\" is true)");
+        const std::string relative_to = entry.value("relativeTo", "");
+        if (!relative_to.empty() && relative_to != "non-opaque-path-base" && relative_to != "any-base")
+            return field_problem(index, "relativeTo", "unknown value " + as_json(relative_to));
+    }
+    if (format == Format::PercentEncoding) {
+        for (const auto& [encoding, output] : entry["output"].items()) {
+            if (!output.is_string())
+                return field_problem(index, "output." + encoding, std::string("expected a string, got ") + output.type_name());
+        }
+    }
+    return std::nullopt;
+}
+
+std::optional<std::string> check_entries(const json& tests, Format format)
+{
+    for (std::size_t index = 0; index < tests.size(); ++index) {
+        if (std::optional<std::string> problem = check_entry(tests[index], index, format))
+            return problem;
+    }
+    return std::nullopt;
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -246,26 +377,35 @@ int main(int argc, char** argv)
         std::cerr << "usage: url_conformance FILE\n";
         return 2;
     }
+    const std::string_view path = argv[1];
     std::ifstream file(argv[1]);
     if (!file) {
-        std::cerr << "cannot open " << argv[1] << "\n";
+        std::cerr << path << ": cannot open\n";
         return 2;
     }
     const json tests = json::parse(file, nullptr, false);
-    if (tests.is_discarded() || !tests.is_array()) {
-        std::cerr << argv[1] << " is not a JSON array\n";
+    if (tests.is_discarded()) {
+        std::cerr << path << ": not valid JSON\n";
+        return 2;
+    }
+    if (!tests.is_array()) {
+        std::cerr << path << ": expected an array at the top level, got " << tests.type_name() << "\n";
         return 2;
     }
     const std::optional<Format> format = detect_format(tests);
     if (!format) {
-        std::cerr << argv[1] << " has no test\n";
+        std::cerr << path << ": has no test\n";
+        return 2;
+    }
+    if (const std::optional<std::string> problem = check_entries(tests, *format)) {
+        std::cerr << path << ": " << *problem << "\n";
         return 2;
     }
     Runner runner;
     for (const json& test : tests) {
         if (!test.is_object())
             continue;  // comments
-        if (format == Format::PercentEncoding && !test.at("output").contains("utf-8"))
+        if (format == Format::PercentEncoding && !test["output"].contains("utf-8"))
             continue;  // only UTF-8 applies: the parser has no other encoding
         switch (*format) {
         case Format::UrlTestData:

@@ -1,6 +1,9 @@
 #include "app/lifecycle.h"
 
 #include "app/local_pages.h"
+#include "launcher/launcher_names.h"
+#include "navigation/allowed_paths.h"
+#include "page/page_scripts.h"
 #include "url/url.h"
 
 namespace ruvo::app {
@@ -40,9 +43,9 @@ void Lifecycle::show_settings_window(bool open_server_drawer)
     (void)m_shell.unminimize(SETTINGS_LABEL);
     (void)m_shell.show(SETTINGS_LABEL);
     (void)m_shell.focus(SETTINGS_LABEL);
-    m_shell.evaluate_script(SETTINGS_LABEL, open_server_drawer
-                                                ? "window.showServerSettings&&window.showServerSettings()"
-                                                : "window.refreshDesktopState&&window.refreshDesktopState()");
+    using namespace launcher::entry_point;
+    m_shell.evaluate_script(SETTINGS_LABEL,
+                            page::launcher_entry_script(open_server_drawer ? SHOW_SERVER_SETTINGS : REFRESH_DESKTOP_STATE));
 }
 
 void Lifecycle::open_deep_links(const std::vector<std::string>& links)
@@ -78,7 +81,7 @@ NavigationVerdict Lifecycle::on_settings_navigation(std::string_view target)
     auto address = url::Url::parse(target);
     if (!address)
         return NavigationVerdict::Refuse;
-    if (address->pathname() == UPDATE_INSTALL_ROUTE) {
+    if (address->pathname() == navigation::UPDATE_INSTALL_ROUTE) {
         if (m_hooks.install_pending_update)
             m_hooks.install_pending_update();
         return NavigationVerdict::Refuse;

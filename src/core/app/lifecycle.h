@@ -9,16 +9,15 @@
 #include <string_view>
 #include <vector>
 
+#include "app/update_hooks.h"
 #include "common/result.h"
 #include "shell/window_shell.h"
 
 namespace ruvo::app {
 
-inline constexpr std::string_view UPDATE_INSTALL_ROUTE = "/__tavi_update__/install";
-inline constexpr int STARTUP_UPDATE_DELAY_SECONDS = 8;
-
 // Operations owned by other subsystems, wired in as they exist. An empty
-// function does nothing (no route, nothing opened).
+// function does nothing (no route, nothing opened); install_pending_update is
+// meant to be app::install_pending_update (update_hooks.h).
 struct LifecycleHooks {
     std::function<std::optional<std::string>(std::string_view link)> route_from_link;
     std::function<Status(std::string_view route)> open_platform_window;

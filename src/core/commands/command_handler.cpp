@@ -6,6 +6,7 @@
 #include "app/local_pages.h"
 #include "common/utf8.h"
 #include "config/identity.h"
+#include "launcher/launcher_names.h"
 #include "module/module.h"
 #include "probe/probe_address.h"
 #include "shell/window_shell.h"
@@ -16,15 +17,17 @@ namespace {
 
 constexpr std::string_view DESKTOP_OS = "Linux";
 
-Failure failure(std::string_view message)
+namespace command = launcher::command;
+
+Failure failure(std::string_view message, FailureKind kind)
 {
-    return Failure{std::string(message)};
+    return Failure{std::string(message), kind};
 }
 
 // The shell's text for an argument it cannot decode.
 Failure bad_argument(std::string_view name)
 {
-    return Failure{"Argument « " + std::string(name) + " » manquant ou invalide."};
+    return Failure{"Argument « " + std::string(name) + " » manquant ou invalide.", FailureKind::InvalidInput};
 }
 
 Result<std::string> string_argument(const nlohmann::json& args, const char* name)
@@ -78,11 +81,11 @@ std::string saved_label(std::string_view typed, const url::Url& address)
 Status local_window_guard(const Caller& caller)
 {
     if (!caller.current_url)
-        return failure(MESSAGE_LOCAL_WINDOW_UNAVAILABLE);
+        return failure(MESSAGE_LOCAL_WINDOW_UNAVAILABLE, FailureKind::Unavailable);
     auto page = url::Url::parse(*caller.current_url);
     if (caller.label == shell::SETTINGS_LABEL && page && app::is_local_page(*page))
         return ok();
-    return failure(MESSAGE_LOCAL_ONLY);
+    return failure(MESSAGE_LOCAL_ONLY, FailureKind::Refused);
 }
 
 nlohmann::ordered_json desktop_state_json(const settings::Settings& settings, bool platform_open)
@@ -125,7 +128,7 @@ bool CommandHandler::handle(const BridgeRequest& request, const Caller& caller, 
     // Arguments are decoded before the guard: a malformed call is refused as such.
     auto guarded = [&](auto&& run) {
         if (Status allowed = local_window_guard(caller); !allowed) {
-            reply(Failure{allowed.error()});
+            reply(allowed.failure());
             return;
         }
         run();
@@ -133,50 +136,50 @@ bool CommandHandler::handle(const BridgeRequest& request, const Caller& caller, 
     auto with_string = [&](const char* argument, auto&& run) {
         auto value = string_argument(args, argument);
         if (!value) {
-            reply(Failure{value.error()});
+            reply(value.failure());
             return;
         }
         guarded([&] { run(*value); });
     };
 
-    if (name == "desktop_state") {
+    if (name == command::DESKTOP_STATE) {
         guarded([&] { reply(desktop_state()); });
-    } else if (name == "select_server") {
+    } else if (name == command::SELECT_SERVER) {
         with_string("url", [&](const std::string& address) { reply(select_server(address)); });
-    } else if (name == "remove_server") {
+    } else if (name == command::REMOVE_SERVER) {
         with_string("url", [&](const std::string& address) { reply(remove_server(address)); });
-    } else if (name == "set_auto_open") {
+    } else if (name == command::SET_AUTO_OPEN) {
         auto enabled = boolean_argument(args, "enabled");
         if (!enabled) {
-            reply(Failure{enabled.error()});
+            reply(enabled.failure());
             return true;
         }
         guarded([&] { reply(set_auto_open(*enabled)); });
-    } else if (name == "module_info") {
+    } else if (name == command::MODULE_INFO) {
         guarded([&] { reply(Answer(module_info_json())); });
-    } else if (name == "open_signup") {
+    } else if (name == command::OPEN_SIGNUP) {
         guarded([&] { reply(open_signup()); });
-    } else if (name == "open_platform") {
+    } else if (name == command::OPEN_PLATFORM) {
         auto target = optional_string_argument(args, "target");
         if (!target) {
-            reply(Failure{target.error()});
+            reply(target.failure());
             return true;
         }
         guarded([&] {
             Status opened = m_env.open_platform(*target);
-            reply(opened ? Answer(nlohmann::ordered_json(nullptr)) : Answer(Failure{opened.error()}));
+            reply(opened ? Answer(nlohmann::ordered_json(nullptr)) : Answer(opened.failure()));
         });
-    } else if (name == "check_active") {
+    } else if (name == command::CHECK_ACTIVE) {
         guarded([&] { m_env.run_in_background([this] { return check_active(); }, reply); });
-    } else if (name == "probe_server") {
+    } else if (name == command::PROBE_SERVER) {
         with_string("address", [&](const std::string& address) {
             m_env.run_in_background([this, address] { return probe_server(address); }, reply);
         });
-    } else if (name == "save_server") {
+    } else if (name == command::SAVE_SERVER) {
         auto address = string_argument(args, "address");
         auto label = optional_string_argument(args, "label");
         if (!address || !label) {
-            reply(Failure{!address ? address.error() : label.error()});
+            reply(!address ? address.failure() : label.failure());
             return true;
         }
         guarded([&] {
@@ -199,17 +202,17 @@ Answer CommandHandler::select_server(std::string_view address)
     Status changed = m_env.settings.modify([&](settings::Settings& settings) -> Status {
         auto canonical = address::normalize_server_address(address);
         if (!canonical)
-            return Failure{canonical.error()};
+            return canonical.failure();
         std::string key = canonical->href();
         bool known = std::any_of(settings.servers.begin(), settings.servers.end(),
                                  [&](const settings::ServerProfile& server) { return server.url == key; });
         if (!known)
-            return failure(MESSAGE_UNKNOWN_SERVER);
+            return failure(MESSAGE_UNKNOWN_SERVER, FailureKind::NotFound);
         settings.active = key;
         return ok();
     });
     if (!changed)
-        return Failure{changed.error()};
+        return changed.failure();
     return desktop_state();
 }
 
@@ -231,7 +234,7 @@ Answer CommandHandler::remove_server(std::string_view address)
         return ok();
     });
     if (!changed)
-        return Failure{changed.error()};
+        return changed.failure();
     // The user expects the server's sign-in to go with it.
     if (removed && canonical && canonical->host() && m_env.forget_website_data)
         m_env.forget_website_data(canonical->host()->serialize(), std::move(kept_hosts));
@@ -245,17 +248,17 @@ Answer CommandHandler::set_auto_open(bool enabled)
         return ok();
     });
     if (!changed)
-        return Failure{changed.error()};
+        return changed.failure();
     return desktop_state();
 }
 
 Answer CommandHandler::open_signup()
 {
     if (!module::has_open_server())
-        return failure(MESSAGE_NO_SIGNUP);
+        return failure(MESSAGE_NO_SIGNUP, FailureKind::Unsupported);
     Status opened = m_env.open_platform_window(std::string(SIGNUP_ROUTE_PREFIX) + std::string(module::SIGNUP_TOOL));
     if (!opened)
-        return Failure{opened.error()};
+        return opened.failure();
     return nlohmann::ordered_json(nullptr);
 }
 
@@ -263,7 +266,7 @@ Answer CommandHandler::check_active()
 {
     auto server = address::active_server_address(m_env.settings.snapshot().active);
     if (!server)
-        return Failure{server.error()};
+        return server.failure();
     probe::Diagnostic diagnostic = m_env.probe(*server, probe::ACTIVE_CHECK_TIMEOUT_SECONDS);
     if (diagnostic.all_ok()) {
         std::string key = server->href();
@@ -294,7 +297,7 @@ Answer CommandHandler::save_server(std::string_view address, const std::optional
 {
     auto server = address::normalize_server_address(address);
     if (!server)
-        return Failure{server.error()};
+        return server.failure();
     probe::Diagnostic diagnostic = m_env.probe(*server, probe::ADDRESS_TEST_TIMEOUT_SECONDS);
 
     auto reply = [&](const settings::Settings& settings) {
@@ -328,7 +331,7 @@ Answer CommandHandler::save_server(std::string_view address, const std::optional
         return ok();
     });
     if (!changed)
-        return Failure{changed.error()};
+        return changed.failure();
     return reply(saved);
 }
 

@@ -51,14 +51,14 @@ Result<nlohmann::json> answer_shell_query(config::PageOrigin origin, std::string
                                           const WindowFacts& window)
 {
     if (!config::is_shell_command_granted(window.label, origin, module, command))
-        return Failure{std::string(MESSAGE_NOT_GRANTED)};
+        return Failure{std::string(MESSAGE_NOT_GRANTED), FailureKind::Refused};
     std::optional<nlohmann::json> answer;
     if (module == "application")
         answer = application_query(command);
     else if (module == "window")
         answer = window_query(command, window);
     if (!answer)
-        return Failure{std::string(MESSAGE_NOT_SUPPORTED)};
+        return Failure{std::string(MESSAGE_NOT_SUPPORTED), FailureKind::Unsupported};
     return std::move(*answer);
 }
 

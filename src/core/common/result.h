@@ -6,9 +6,22 @@
 
 namespace ruvo {
 
-// A failure carries the French message shown to the user, byte for byte.
+// What went wrong, for callers that act on the kind rather than on the text.
+enum class FailureKind {
+    Other,
+    InvalidInput,  // an argument, address or route that cannot be used
+    NotFound,      // names something that does not exist (server, target, window)
+    Unavailable,   // a resource that cannot be used now (poisoned settings, lost window)
+    Refused,       // allowed in general, not from this caller or in this state
+    Unsupported,   // not offered by this build or platform
+    Io,            // the file system failed
+};
+
+// A failure carries the French message shown to the user, byte for byte, and
+// its kind. `Failure{"text"}` stays valid and means FailureKind::Other.
 struct Failure {
     std::string message;
+    FailureKind kind = FailureKind::Other;
     bool operator==(const Failure&) const = default;
 };
 
@@ -33,6 +46,9 @@ public:
     const T* operator->() const { return &value(); }
 
     [[nodiscard]] const std::string& error() const { return std::get<1>(m_state).message; }
+    [[nodiscard]] FailureKind kind() const { return std::get<1>(m_state).kind; }
+    // For passing a failure on with its kind.
+    [[nodiscard]] const Failure& failure() const { return std::get<1>(m_state); }
 
 private:
     std::variant<T, Failure> m_state;

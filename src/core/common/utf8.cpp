@@ -6,13 +6,23 @@ namespace ruvo::utf8 {
 
 namespace {
 
-// Length of the well-formed sequence starting at text[i], or 0.
-std::size_t sequence_length(std::string_view text, std::size_t i)
+constexpr std::string_view REPLACEMENT_CHARACTER = "\xEF\xBF\xBD";
+
+struct Sequence {
+    std::size_t length;  // bytes taken: the whole sequence, or the invalid part to replace
+    bool valid;
+};
+
+// The sequence starting at text[i]. An invalid one is cut where the Encoding
+// Standard's UTF-8 decoder gives up: a bad lead byte alone, else the bytes
+// before the first unexpected one (which starts the next sequence), else up to
+// the end of the text. Each such part is one U+FFFD.
+Sequence sequence_at(std::string_view text, std::size_t i)
 {
     auto byte = [&](std::size_t k) { return static_cast<unsigned char>(text[k]); };
-    unsigned char lead = byte(i);
+    const unsigned char lead = byte(i);
     if (lead < 0x80)
-        return 1;
+        return {1, true};
     std::size_t length = 0;
     unsigned char low = 0x80;
     unsigned char high = 0xBF;
@@ -31,17 +41,17 @@ std::size_t sequence_length(std::string_view text, std::size_t i)
         if (lead == 0xF4)
             high = 0x8F;  // past U+10FFFF
     } else {
-        return 0;
+        return {1, false};
     }
-    if (i + length > text.size())
-        return 0;
-    if (byte(i + 1) < low || byte(i + 1) > high)
-        return 0;
-    for (std::size_t k = 2; k < length; ++k) {
-        if (byte(i + k) < 0x80 || byte(i + k) > 0xBF)
-            return 0;
+    for (std::size_t k = 1; k < length; ++k) {
+        if (i + k == text.size())
+            return {k, false};
+        if (byte(i + k) < low || byte(i + k) > high)
+            return {k, false};
+        low = 0x80;
+        high = 0xBF;
     }
-    return length;
+    return {length, true};
 }
 
 // UTF-8 forms of the Unicode White_Space property.
@@ -58,12 +68,65 @@ constexpr std::array<std::string_view, 25> WHITE_SPACE = {
 bool is_valid(std::string_view text)
 {
     for (std::size_t i = 0; i < text.size();) {
-        std::size_t length = sequence_length(text, i);
-        if (length == 0)
+        const Sequence sequence = sequence_at(text, i);
+        if (!sequence.valid)
             return false;
-        i += length;
+        i += sequence.length;
     }
     return true;
+}
+
+// A valid sequence is copied as it was: it already encodes its code point.
+std::string decode_without_bom(std::string_view bytes)
+{
+    std::string output;
+    output.reserve(bytes.size());
+    for (std::size_t i = 0; i < bytes.size();) {
+        const Sequence sequence = sequence_at(bytes, i);
+        if (sequence.valid)
+            output.append(bytes.substr(i, sequence.length));
+        else
+            output.append(REPLACEMENT_CHARACTER);
+        i += sequence.length;
+    }
+    return output;
+}
+
+std::u32string code_points(std::string_view valid_text)
+{
+    std::u32string result;
+    result.reserve(valid_text.size());
+    std::size_t i = 0;
+    while (i < valid_text.size()) {
+        const unsigned lead = static_cast<unsigned char>(valid_text[i]);
+        const std::size_t length = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+        char32_t code_point = length == 1 ? lead : length == 2 ? (lead & 0x1F) : length == 3 ? (lead & 0x0F) : (lead & 0x07);
+        for (std::size_t k = 1; k < length && i + k < valid_text.size(); ++k)
+            code_point = (code_point << 6) | (static_cast<unsigned char>(valid_text[i + k]) & 0x3F);
+        result.push_back(code_point);
+        i += length;
+    }
+    return result;
+}
+
+void append_code_point(std::string& output, char32_t code_point)
+{
+    const auto byte = [](char32_t value) { return static_cast<char>(static_cast<unsigned char>(value)); };
+    if (code_point < 0x80) {
+        output.push_back(byte(code_point));
+    } else if (code_point < 0x800) {
+        output.push_back(byte(0xC0 | (code_point >> 6)));
+        output.push_back(byte(0x80 | (code_point & 0x3F)));
+    } else if (code_point < 0x10000) {
+        output.push_back(byte(0xE0 | (code_point >> 12)));
+        output.push_back(byte(0x80 | ((code_point >> 6) & 0x3F)));
+        output.push_back(byte(0x80 | (code_point & 0x3F)));
+    } else {
+        output.push_back(byte(0xF0 | (code_point >> 18)));
+        output.push_back(byte(0x80 | ((code_point >> 12) & 0x3F)));
+        output.push_back(byte(0x80 | ((code_point >> 6) & 0x3F)));
+        output.push_back(byte(0x80 | (code_point & 0x3F)));
+    }
 }
 
 std::size_t scalar_count(std::string_view text)

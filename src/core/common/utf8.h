@@ -1,13 +1,22 @@
 #pragma once
 
 #include <cstddef>
-#include <optional>
+#include <string>
 #include <string_view>
 
 namespace ruvo::utf8 {
 
 // Well-formed UTF-8: no overlong forms, no surrogates, nothing past U+10FFFF.
 [[nodiscard]] bool is_valid(std::string_view text);
+
+// Encoding Standard "UTF-8 decode without BOM", kept in UTF-8: each invalid
+// sequence becomes U+FFFD exactly as the standard's UTF-8 decoder replaces it.
+[[nodiscard]] std::string decode_without_bom(std::string_view bytes);
+
+// The code points of valid UTF-8 text (as decode_without_bom returns).
+[[nodiscard]] std::u32string code_points(std::string_view valid_text);
+
+void append_code_point(std::string& output, char32_t code_point);
 
 // Number of Unicode scalar values in valid UTF-8 text.
 [[nodiscard]] std::size_t scalar_count(std::string_view text);

@@ -2,6 +2,7 @@
 
 #include "common/json_text.h"
 #include "config/identity.h"
+#include "launcher/launcher_names.h"
 #include "navigation/allowed_paths.h"
 #include "page/desktop_link_script.h"
 
@@ -49,6 +50,16 @@ std::string page_notice_script(NoticeKind kind, std::string_view text)
     script += "(";
     script += quote_json_string(text);
     script += ");";
+    return script;
+}
+
+std::string launcher_entry_script(std::string_view entry_point)
+{
+    std::string script = "window.";
+    script += launcher::PAGE_OBJECT;
+    script += ".";
+    script += entry_point;
+    script += "();";
     return script;
 }
 

@@ -23,4 +23,9 @@ inline constexpr std::string_view SHELL_OS = "linux";
 // Calls TAVIAlerts.<kind>(text) when the page offers that function.
 [[nodiscard]] std::string page_notice_script(NoticeKind kind, std::string_view text);
 
+// Calls one of the launcher's entry points (launcher::entry_point) on its
+// frozen object. Unguarded: a missing entry point throws in the page instead
+// of doing nothing unnoticed.
+[[nodiscard]] std::string launcher_entry_script(std::string_view entry_point);
+
 }  // namespace ruvo::page

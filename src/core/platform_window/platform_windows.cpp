@@ -17,10 +17,10 @@ constexpr shell::LogicalSize POPUP_MINIMUM_SIZE{640, 480};
 Result<url::Url> resolve_route(const url::Url& server, std::string_view route)
 {
     if (route.empty() || route.front() != '/' || (route.size() > 1 && route[1] == '/'))
-        return Failure{std::string(MESSAGE_INVALID_PAGE)};
+        return Failure{std::string(MESSAGE_INVALID_PAGE), FailureKind::InvalidInput};
     auto target = url::Url::parse(route, &server);
     if (!target)
-        return Failure{std::string(MESSAGE_INVALID_PAGE)};
+        return Failure{std::string(MESSAGE_INVALID_PAGE), FailureKind::InvalidInput};
     return std::move(*target);
 }
 
@@ -47,7 +47,7 @@ Status PlatformWindows::open_platform(const std::optional<std::string>& target)
 {
     auto page = module::find_page(target.value_or("home"));
     if (!page)
-        return Failure{std::string(MESSAGE_UNKNOWN_TARGET)};
+        return Failure{std::string(MESSAGE_UNKNOWN_TARGET), FailureKind::NotFound};
     return open_platform_window(page->route);
 }
 
@@ -56,25 +56,24 @@ Status PlatformWindows::open_platform_window(std::string_view route)
     settings::Settings snapshot = m_settings.snapshot();
     auto server = address::active_server_address(snapshot.active);
     if (!server)
-        return Failure{server.error()};
+        return server.failure();
     auto target = resolve_route(*server, route);
     if (!target)
-        return Failure{target.error()};
+        return target.failure();
     url::Origin origin = target->origin();
 
     using shell::PLATFORM_LABEL;
     if (m_shell.has_window(PLATFORM_LABEL)) {
         auto current = m_shell.current_url(PLATFORM_LABEL);
         if (!current)
-            return Failure{current.error()};
+            return current.failure();
         // A window that never showed a page (its first one was refused) is
         // still the active server's: it gets the page it was opened for.
         bool showing_nothing = current->empty() || *current == "about:blank";
         auto shown = url::Url::parse(*current);
         if (!showing_nothing && (!shown || !(shown->origin() == origin)))
-            return Failure{std::string(MESSAGE_OTHER_SERVER_OPEN)};
-        std::string address = showing_nothing ? with_app_marker(*target).href() : target->href();
-        if (Status navigated = m_shell.navigate(PLATFORM_LABEL, address); !navigated)
+            return Failure{std::string(MESSAGE_OTHER_SERVER_OPEN), FailureKind::Refused};
+        if (Status navigated = m_shell.navigate(PLATFORM_LABEL, target->href()); !navigated)
             return navigated;
         (void)m_shell.unminimize(PLATFORM_LABEL);
         if (Status shown_status = m_shell.show(PLATFORM_LABEL); !shown_status)
@@ -91,7 +90,6 @@ Status PlatformWindows::open_platform_window(std::string_view route)
         .maximized = snapshot.window.maximized,
         .content = shell::WindowContent::RemotePlatform,
         .platform_origin = origin,
-        .zoom = snapshot.window.zoom,
     };
     if (Status created = m_shell.create_window(spec); !created)
         return created;
@@ -146,7 +144,6 @@ void PlatformWindows::open_popup_window(const url::Url& address, const url::Orig
         .minimum_size = POPUP_MINIMUM_SIZE,
         .content = shell::WindowContent::RemotePlatform,
         .platform_origin = origin,
-        .zoom = snapshot.window.zoom,
     };
     if (!m_shell.create_window(spec))
         return;

@@ -296,36 +296,36 @@ Status save_settings(const std::filesystem::path& directory, const Settings& set
     std::error_code error;
     std::filesystem::create_directories(directory, error);
     if (error || !std::filesystem::is_directory(directory, error))
-        return Failure{std::string(MESSAGE_DIRECTORY_UNAVAILABLE)};
+        return Failure{std::string(MESSAGE_DIRECTORY_UNAVAILABLE), FailureKind::Io};
 
     std::string text = serialize_settings(settings);
     if (!utf8::is_valid(text))
-        return Failure{std::string(MESSAGE_NOT_SERIALIZABLE)};
+        return Failure{std::string(MESSAGE_NOT_SERIALIZABLE), FailureKind::InvalidInput};
 
     auto lock = lock_directory(directory);
     if (!lock)
-        return Failure{std::string(MESSAGE_NOT_SAVED)};
+        return Failure{std::string(MESSAGE_NOT_SAVED), FailureKind::Io};
     // Resolved once: every step below works on the same file.
     auto target = resolve_target(directory / SETTINGS_FILE_NAME);
     if (!target)
-        return Failure{std::string(MESSAGE_NOT_SAVED)};
+        return Failure{std::string(MESSAGE_NOT_SAVED), FailureKind::Io};
 
     struct stat existing{};
     const bool exists = ::stat(target->c_str(), &existing) == 0;
     if (!exists && errno != ENOENT)
-        return Failure{std::string(MESSAGE_NOT_SAVED)};
+        return Failure{std::string(MESSAGE_NOT_SAVED), FailureKind::Io};
 
     TemporaryFile temporary(*target);
     if (!temporary.is_open())
-        return Failure{std::string(MESSAGE_NOT_SAVED)};
+        return Failure{std::string(MESSAGE_NOT_SAVED), FailureKind::Io};
     // A new file is private to the user; a replaced one keeps its permissions.
     if (exists && ::fchmod(temporary.fd(), existing.st_mode & 0777) != 0)
-        return Failure{std::string(MESSAGE_NOT_SAVED)};
+        return Failure{std::string(MESSAGE_NOT_SAVED), FailureKind::Io};
     // Flushed before the rename, so that a power cut never leaves a short file behind.
     bool written = write_all(temporary.fd(), text) && ::fsync(temporary.fd()) == 0;
     written = temporary.close() && written;
     if (!written)
-        return Failure{std::string(MESSAGE_NOT_SAVED)};
+        return Failure{std::string(MESSAGE_NOT_SAVED), FailureKind::Io};
 
     // A file that does not load was read as the default record: writing over it
     // would lose every server it names, so it is kept aside for the user. Decided
@@ -334,11 +334,11 @@ Status save_settings(const std::filesystem::path& directory, const Settings& set
         std::filesystem::path kept = *target;
         kept += INVALID_SUFFIX;
         if (::rename(target->c_str(), kept.c_str()) != 0)
-            return Failure{std::string(MESSAGE_NOT_SAVED)};
+            return Failure{std::string(MESSAGE_NOT_SAVED), FailureKind::Io};
     }
 
     if (!temporary.rename_to(*target))
-        return Failure{std::string(MESSAGE_NOT_SAVED)};
+        return Failure{std::string(MESSAGE_NOT_SAVED), FailureKind::Io};
     // Makes the renames themselves durable; the new file is in place either way.
     (void)sync_directory(target->parent_path());
     return ok();

@@ -22,7 +22,7 @@ Status SettingsStore::modify(const std::function<Status(Settings&)>& change)
 {
     std::lock_guard lock(m_mutex);
     if (m_poisoned)
-        return Failure{std::string(MESSAGE_SETTINGS_UNAVAILABLE)};
+        return Failure{std::string(MESSAGE_SETTINGS_UNAVAILABLE), FailureKind::Unavailable};
     try {
         Status changed = change(m_settings);
         if (!changed)
@@ -31,7 +31,7 @@ Status SettingsStore::modify(const std::function<Status(Settings&)>& change)
     } catch (...) {
         // The record may be half-changed: nothing may use it any more.
         m_poisoned = true;
-        return Failure{std::string(MESSAGE_SETTINGS_UNAVAILABLE)};
+        return Failure{std::string(MESSAGE_SETTINGS_UNAVAILABLE), FailureKind::Unavailable};
     }
 }
 

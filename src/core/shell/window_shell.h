@@ -35,8 +35,6 @@ struct WindowSpec {
     WindowContent content = WindowContent::LocalPage;
     // Origin every navigation of a platform web view is judged against.
     std::optional<url::Origin> platform_origin;
-    // Zoom factor of the page.
-    double zoom = 1.0;
 };
 
 class WindowShell {

@@ -1,7 +1,7 @@
 #include <algorithm>
 
+#include "common/utf8.h"
 #include "url/url.h"
-#include "url/utf8.h"
 
 namespace ruvo::url {
 
@@ -11,7 +11,7 @@ std::string decode_form_component(std::string_view bytes)
 {
     std::string with_spaces(bytes);
     std::replace(with_spaces.begin(), with_spaces.end(), '+', ' ');
-    return detail::utf8_decode_without_bom(percent_decode(with_spaces));
+    return utf8::decode_without_bom(percent_decode(with_spaces));
 }
 
 }  // namespace

@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <vector>
 
+#include "common/utf8.h"
 #include "url/code_points.h"
 #include "url/percent_encoding.h"
-#include "url/utf8.h"
 
 namespace ruvo::url {
 
@@ -312,7 +312,7 @@ std::optional<Host> parse_host(std::string_view input, HostSyntax syntax)
     if (input.empty())
         return std::nullopt;
     // 4. Let domain be the result of running UTF-8 decode without BOM on the percent-decoding of input.
-    const std::string domain = utf8_decode_without_bom(percent_decode(input));
+    const std::string domain = utf8::decode_without_bom(percent_decode(input));
     // 5. Let asciiDomain be the result of running domain to ASCII with domain and false.
     std::optional<std::string> ascii_domain = domain_to_ascii(domain, false);
     // 6. If asciiDomain is failure, then return failure.

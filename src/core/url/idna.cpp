@@ -5,9 +5,9 @@
 #include <limits>
 #include <memory>
 
+#include "common/utf8.h"
 #include "url/code_points.h"
 #include "url/url.h"
-#include "url/utf8.h"
 
 // URL Standard, "IDNA". Unicode ToASCII (UTS #46) comes from ICU, as in the
 // web engine. Where ICU 72 (Unicode 15.0) is behind the current UTS #46:
@@ -130,9 +130,9 @@ std::string apply_newer_table_mappings(std::string_view text)
 {
     std::string output;
     output.reserve(text.size());
-    for (const char32_t code_point : detail::code_points_of_valid_utf8(text)) {
+    for (const char32_t code_point : utf8::code_points(text)) {
         if (const std::optional<char32_t> mapped = newer_table_mapping(code_point))
-            detail::append_utf8(output, *mapped);
+            utf8::append_code_point(output, *mapped);
     }
     return output;
 }
@@ -174,7 +174,7 @@ std::optional<std::string> unicode_to_ascii(std::string_view domain, bool be_str
 // URL Standard, "IDNA": domain to ASCII.
 std::optional<std::string> domain_to_ascii(std::string_view domain, bool be_strict)
 {
-    const std::string text = detail::utf8_decode_without_bom(domain);
+    const std::string text = utf8::decode_without_bom(domain);
     // When beStrict is false, domain is a non-empty ASCII string and it has no
     // forbidden domain code point, the result is domain ASCII lowercased:
     // Unicode ToASCII gives exactly that when it succeeds, and when it fails the

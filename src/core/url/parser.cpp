@@ -1,11 +1,11 @@
 #include <cstddef>
 
+#include "common/utf8.h"
 #include "url/code_points.h"
 #include "url/host_parser.h"
 #include "url/percent_encoding.h"
 #include "url/special_scheme.h"
 #include "url/url.h"
-#include "url/utf8.h"
 
 namespace ruvo::url {
 
@@ -64,7 +64,7 @@ bool is_double_dot_segment(std::string_view segment)
 // trailing C0 control or space removed, then every ASCII tab or newline removed.
 std::string prepare_input(std::string_view raw)
 {
-    const std::string decoded = utf8_decode_without_bom(raw);
+    const std::string decoded = utf8::decode_without_bom(raw);
     std::string_view trimmed = decoded;
     while (!trimmed.empty() && is_c0_control_or_space(trimmed.front()))
         trimmed.remove_prefix(1);

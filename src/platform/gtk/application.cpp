@@ -17,7 +17,10 @@
 #include "commands/shell_queries.h"
 #include "probe/probe_address.h"
 #include "config/identity.h"
+#include "gtk/app_menu.h"
+#include "gtk/attention_notifier.h"
 #include "gtk/bridge.h"
+#include "gtk/external_opener.h"
 #include "gtk/download_handler.h"
 #include "gtk/media_permissions.h"
 #include "gtk/platform_web_view.h"
@@ -25,6 +28,8 @@
 #include "gtk/gtk_window_shell.h"
 #include "gtk/local_scheme.h"
 #include "gtk/website_data.h"
+#include "menu/menu.h"
+#include "menu/zoom.h"
 #include "module/module.h"
 #include "navigation/deep_link_route.h"
 #include "platform_window/platform_windows.h"
@@ -114,6 +119,12 @@ private:
     void probe_engine(WebKitWebView* web_view);
     void schedule_popup(const url::Url& address, const url::Origin& origin);
     void close_unshown_window(WebKitWebView* view);
+    void install_menu();
+    void run_standard_item(menu::StandardItem item);
+    void show_about();
+    void bring_platform_forward();
+    [[nodiscard]] GtkWindow* active_window() const;
+    [[nodiscard]] WebKitWebView* active_web_view() const;
 
     static gboolean on_settings_close_request(GtkWindow*, gpointer self);
     static gboolean on_settings_decide_policy(WebKitWebView*, WebKitPolicyDecision*, WebKitPolicyDecisionType,
@@ -134,6 +145,8 @@ private:
     MediaPermissions m_media;
     std::map<WebKitNetworkSession*, DownloadHandler> m_download_sessions;
     PlatformServices m_services;
+    menu::MenuEnvironment m_menu;
+    std::unique_ptr<AttentionNotifier> m_attention;
     // Until the engine has been asked, meetings are assumed not to work in it.
     navigation::EngineCapabilities m_engine{.webrtc = false};
     bool m_engine_probed = false;
@@ -193,13 +206,15 @@ bool Application::set_up(const std::vector<std::string>& launch_links)
                       .open_platform_window = [this](std::string_view route) {
                           return m_platform->open_platform_window(route);
                       },
+                      .install_pending_update = app::install_pending_update,
                   });
     m_services = PlatformServices{
         .show_settings_window = [this](bool drawer) { m_lifecycle->show_settings_window(drawer); },
-        .install_pending_update = {},
+        .install_pending_update = app::install_pending_update,
         .open_popup = [this](const url::Url& address, const url::Origin& origin) { schedule_popup(address, origin); },
         .capabilities = [this] { return m_engine; },
         .nothing_to_show = [this](WebKitWebView* view) { close_unshown_window(view); },
+        .zoom = [this](menu::ZoomMode mode, double step) { menu::change_zoom(m_state->settings, *m_shell, mode, step); },
         .media = &m_media,
         .automation = m_automation,
     };
@@ -217,6 +232,8 @@ bool Application::set_up(const std::vector<std::string>& launch_links)
             },
     });
     enable_french_spell_checking(context);
+    m_attention = std::make_unique<AttentionNotifier>(G_APPLICATION(m_application));
+    install_menu();
 
     shell::WindowSpec settings_window{
         .label = std::string(shell::SETTINGS_LABEL),
@@ -233,8 +250,13 @@ bool Application::set_up(const std::vector<std::string>& launch_links)
         m_lifecycle->open_deep_links(launch_links);
 
     // The silent update check waits until the launcher has settled.
-    g_timeout_add_seconds(app::STARTUP_UPDATE_DELAY_SECONDS, [](gpointer) -> gboolean { return G_SOURCE_REMOVE; },
-                          nullptr);
+    g_timeout_add_seconds(
+        app::STARTUP_UPDATE_DELAY_SECONDS,
+        [](gpointer) -> gboolean {
+            app::check_for_updates_silently();
+            return G_SOURCE_REMOVE;
+        },
+        nullptr);
     return true;
 }
 
@@ -302,6 +324,133 @@ void Application::close_unshown_window(WebKitWebView* view)
         new Request{this, std::move(label), retain(view)}, [](gpointer data) { delete static_cast<Request*>(data); });
 }
 
+void Application::install_menu()
+{
+    m_menu = menu::MenuEnvironment{
+        .open_platform_window = [this](std::string_view route) { return m_platform->open_platform_window(route); },
+        .show_settings_window = [this](bool drawer) { m_lifecycle->show_settings_window(drawer); },
+        .active_server = [this] { return m_state->settings.snapshot().active; },
+        .open_external = [](std::string_view address) { open_external(address); },
+        .reload_platform = [this] { menu::reload_platform_window(*m_shell); },
+        .check_for_updates_interactive = app::check_for_updates_interactively,
+        .change_zoom = [this](menu::ZoomMode mode, double step) {
+            menu::change_zoom(m_state->settings, *m_shell, mode, step);
+        },
+    };
+    install_app_menu(m_application, [this](const menu::MenuItem& item) {
+        if (item.standard)
+            run_standard_item(*item.standard);
+        else
+            menu::handle_menu_item(item.id, m_menu);
+    });
+    // A click on a notification.
+    auto show = adopt(g_simple_action_new(AttentionNotifier::SHOW_ACTION, nullptr));
+    g_signal_connect(show.get(), "activate", G_CALLBACK(+[](GSimpleAction*, GVariant*, gpointer self) {
+                         static_cast<Application*>(self)->bring_platform_forward();
+                     }),
+                     this);
+    g_action_map_add_action(G_ACTION_MAP(m_application), G_ACTION(show.get()));
+}
+
+void Application::bring_platform_forward()
+{
+    if (GtkWindow* platform = m_shell->window(shell::PLATFORM_LABEL))
+        gtk_window_present(platform);
+    else
+        m_lifecycle->show_settings_window(false);
+}
+
+GtkWindow* Application::active_window() const
+{
+    return gtk_application_get_active_window(m_application);
+}
+
+WebKitWebView* Application::active_web_view() const
+{
+    GtkWindow* window = active_window();
+    for (const std::string& label : m_shell->labels()) {
+        if (m_shell->window(label) == window)
+            return m_shell->web_view(label);
+    }
+    return nullptr;
+}
+
+void Application::run_standard_item(menu::StandardItem item)
+{
+    using enum menu::StandardItem;
+    auto edit = [this](const char* command) {
+        if (WebKitWebView* view = active_web_view())
+            webkit_web_view_execute_editing_command(view, command);
+    };
+    GtkWindow* window = active_window();
+    switch (item) {
+    case About:
+        show_about();
+        break;
+    case Quit:
+        g_application_quit(G_APPLICATION(m_application));
+        break;
+    case Undo:
+        edit(WEBKIT_EDITING_COMMAND_UNDO);
+        break;
+    case Redo:
+        edit(WEBKIT_EDITING_COMMAND_REDO);
+        break;
+    case Cut:
+        edit(WEBKIT_EDITING_COMMAND_CUT);
+        break;
+    case Copy:
+        edit(WEBKIT_EDITING_COMMAND_COPY);
+        break;
+    case Paste:
+        edit(WEBKIT_EDITING_COMMAND_PASTE);
+        break;
+    case SelectAll:
+        edit(WEBKIT_EDITING_COMMAND_SELECT_ALL);
+        break;
+    case ToggleFullScreen:
+        if (window != nullptr) {
+            if (gtk_window_is_fullscreen(window))
+                gtk_window_unfullscreen(window);
+            else
+                gtk_window_fullscreen(window);
+        }
+        break;
+    case Minimize:
+        if (window != nullptr)
+            gtk_window_minimize(window);
+        break;
+    case Maximize:
+        if (window != nullptr) {
+            if (gtk_window_is_maximized(window))
+                gtk_window_unmaximize(window);
+            else
+                gtk_window_maximize(window);
+        }
+        break;
+    case CloseWindow:
+        if (window != nullptr)
+            gtk_window_close(window);
+        break;
+    }
+}
+
+void Application::show_about()
+{
+    GtkWidget* about = gtk_about_dialog_new();
+    GtkAboutDialog* dialog = GTK_ABOUT_DIALOG(about);
+    gtk_about_dialog_set_program_name(dialog, std::string(config::PRODUCT_NAME).c_str());
+    gtk_about_dialog_set_version(dialog, std::string(config::RELEASE_VERSION).c_str());
+    gtk_about_dialog_set_logo_icon_name(dialog, std::string(config::APPLICATION_ID).c_str());
+    gtk_about_dialog_set_comments(dialog, "Discussions, réunions et fichiers de la plateforme TAVI.");
+    gtk_about_dialog_set_license_type(dialog, GTK_LICENSE_CUSTOM);
+    gtk_about_dialog_set_license(dialog, "Logiciel propriétaire. Tous droits réservés.");
+    if (GtkWindow* parent = active_window())
+        gtk_window_set_transient_for(GTK_WINDOW(about), parent);
+    gtk_window_set_modal(GTK_WINDOW(about), TRUE);
+    gtk_window_present(GTK_WINDOW(about));
+}
+
 // Asks the engine, in a world of its own, whether it offers WebRTC.
 void Application::probe_engine(WebKitWebView* web_view)
 {
@@ -341,6 +490,8 @@ void Application::on_window_created(const shell::WindowSpec& spec, GtkWindow* wi
         if (session != nullptr)
             m_download_sessions.try_emplace(session, session, m_state->downloads);
     }
+    if (spec.content == shell::WindowContent::RemotePlatform)
+        m_attention->watch(window, web_view);
     if (spec.label == shell::PLATFORM_LABEL) {
         g_signal_connect(window, "close-request", G_CALLBACK(+[](GtkWindow*, gpointer self) -> gboolean {
                              static_cast<Application*>(self)->m_platform->on_platform_close_requested();

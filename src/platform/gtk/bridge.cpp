@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "gtk/gobject_ptr.h"
+#include "launcher/launcher_names.h"
 
 namespace ruvo::gtk {
 
@@ -11,15 +12,24 @@ namespace {
 constexpr const char* HANDLER_NAME = "ruvo";
 constexpr const char* DATA_KEY = "ruvo-bridge";
 
-// Exposes a frozen invoke() that returns the native answer as a promise.
-constexpr const char* BRIDGE_SCRIPT = R"JS(
+// Exposes a frozen invoke() that returns the native answer as a promise, on
+// the global the launcher's table of names gives.
+std::string bridge_script()
+{
+    std::string script = R"JS(
 (() => {
-  const channel = window.webkit.messageHandlers.ruvo;
+  const channel = window.webkit.messageHandlers.)JS";
+    script += HANDLER_NAME;
+    script += R"JS(;
   const invoke = (command, args) => channel.postMessage(JSON.stringify({ command, args: args ?? {} }))
     .then((answer) => JSON.parse(answer));
-  Object.defineProperty(window, "ruvo", { value: Object.freeze({ invoke }), writable: false, configurable: false });
+  Object.defineProperty(window, ")JS";
+    script += launcher::BRIDGE_OBJECT;
+    script += R"JS(", { value: Object.freeze({ invoke }), writable: false, configurable: false });
 })();
 )JS";
+    return script;
+}
 
 struct HandlerData {
     explicit HandlerData(BridgeHandler h) : handler(std::move(h)) { g_weak_ref_init(&web_view, nullptr); }
@@ -96,7 +106,7 @@ WebKitUserContentManager* create_bridge_content_manager(BridgeHandler handler)
     g_signal_connect_data(manager, "script-message-with-reply-received::ruvo", G_CALLBACK(on_message), data,
                           [](gpointer memory, GClosure*) { delete static_cast<HandlerData*>(memory); },
                           GConnectFlags{});
-    auto script = webkit_user_script_new(BRIDGE_SCRIPT, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+    auto script = webkit_user_script_new(bridge_script().c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
                                          WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
     webkit_user_content_manager_add_script(manager, script);
     webkit_user_script_unref(script);

@@ -16,8 +16,9 @@ using BridgeReply = std::function<void(Result<std::string>)>;
 // Handles one decoded call from the page shown in `web_view`.
 using BridgeHandler = std::function<void(WebKitWebView* web_view, commands::BridgeRequest, BridgeReply)>;
 
-// A user content manager whose pages get `window.ruvo.invoke(command, args)`,
-// a promise of the answer. Only the settings window's web view uses it.
+// A user content manager whose pages get `invoke(command, args)`, a promise of
+// the answer, on the global named launcher::BRIDGE_OBJECT (`window.ruvo`).
+// Only the settings window's web view uses it.
 [[nodiscard]] WebKitUserContentManager* create_bridge_content_manager(BridgeHandler handler);
 
 // Remembers which web view uses the manager, so that calls can be attributed.

@@ -46,6 +46,8 @@ Status GtkWindowShell::create_window(const shell::WindowSpec& spec)
         return Failure{"Fenêtre impossible à créer."};
 
     GtkWindow* window = GTK_WINDOW(gtk_application_window_new(m_application));
+    // The application's menu bar, unless the desktop shows it itself.
+    gtk_application_window_set_show_menubar(GTK_APPLICATION_WINDOW(window), TRUE);
     gtk_window_set_title(window, spec.title.c_str());
     gtk_window_set_icon_name(window, std::string(config::APPLICATION_ID).c_str());
     gtk_window_set_default_size(window, pixels(spec.size.width), pixels(spec.size.height));
@@ -212,14 +214,16 @@ Result<double> GtkWindowShell::scale_factor(std::string_view label) const
     return static_cast<double>(gtk_widget_get_scale_factor(GTK_WIDGET(target)));
 }
 
+// The window's inside, menu bar included: the size a window is created with,
+// so that what the close handling stores comes back unchanged.
 Result<shell::LogicalSize> GtkWindowShell::inner_size(std::string_view label) const
 {
-    WebKitWebView* view = web_view(label);
-    if (view == nullptr)
+    GtkWindow* target = window(label);
+    if (target == nullptr)
         return window_missing();
-    double scale = gtk_widget_get_scale_factor(GTK_WIDGET(view));
-    return shell::LogicalSize{gtk_widget_get_width(GTK_WIDGET(view)) * scale,
-                              gtk_widget_get_height(GTK_WIDGET(view)) * scale};
+    double scale = gtk_widget_get_scale_factor(GTK_WIDGET(target));
+    return shell::LogicalSize{gtk_widget_get_width(GTK_WIDGET(target)) * scale,
+                              gtk_widget_get_height(GTK_WIDGET(target)) * scale};
 }
 
 }  // namespace ruvo::gtk

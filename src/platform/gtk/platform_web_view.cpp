@@ -262,6 +262,60 @@ gboolean on_permission_request(WebKitWebView* view, WebKitPermissionRequest* req
     return state.services->media != nullptr && state.services->media->handle(view, state.origin, request);
 }
 
+// Ctrl + wheel zooms like the zoom items; one notch, one step.
+gboolean on_scroll(GtkEventControllerScroll* controller, double, double dy, gpointer view)
+{
+    GdkModifierType state = gtk_event_controller_get_current_event_state(GTK_EVENT_CONTROLLER(controller));
+    if ((state & GDK_CONTROL_MASK) == 0 || dy == 0)
+        return FALSE;
+    ViewState& state_of_view = state_of(WEBKIT_WEB_VIEW(view));
+    if (state_of_view.services->zoom)
+        state_of_view.services->zoom(menu::ZoomMode::Relative, dy < 0 ? menu::ZOOM_STEP : -menu::ZOOM_STEP);
+    return TRUE;
+}
+
+// Alt+Left / Alt+Right and the mouse's back and forward buttons, as in a browser.
+void add_history_controls(WebKitWebView* view)
+{
+    GtkEventController* shortcuts = gtk_shortcut_controller_new();
+    gtk_event_controller_set_propagation_phase(shortcuts, GTK_PHASE_CAPTURE);
+    auto add = [&](const char* trigger, GtkShortcutFunc go) {
+        gtk_shortcut_controller_add_shortcut(
+            GTK_SHORTCUT_CONTROLLER(shortcuts),
+            gtk_shortcut_new(gtk_shortcut_trigger_parse_string(trigger), gtk_callback_action_new(go, nullptr, nullptr)));
+    };
+    add("<Alt>Left", +[](GtkWidget* widget, GVariant*, gpointer) -> gboolean {
+        webkit_web_view_go_back(WEBKIT_WEB_VIEW(widget));
+        return TRUE;
+    });
+    add("<Alt>Right", +[](GtkWidget* widget, GVariant*, gpointer) -> gboolean {
+        webkit_web_view_go_forward(WEBKIT_WEB_VIEW(widget));
+        return TRUE;
+    });
+    gtk_widget_add_controller(GTK_WIDGET(view), shortcuts);
+
+    constexpr guint BACK_BUTTON = 8;
+    constexpr guint FORWARD_BUTTON = 9;
+    GtkGesture* buttons = gtk_gesture_click_new();
+    gtk_gesture_single_set_button(GTK_GESTURE_SINGLE(buttons), 0);
+    gtk_event_controller_set_propagation_phase(GTK_EVENT_CONTROLLER(buttons), GTK_PHASE_CAPTURE);
+    g_signal_connect(buttons, "pressed", G_CALLBACK(+[](GtkGestureClick* gesture, int, double, double, gpointer web_view) {
+                         guint button = gtk_gesture_single_get_current_button(GTK_GESTURE_SINGLE(gesture));
+                         if (button == BACK_BUTTON)
+                             webkit_web_view_go_back(WEBKIT_WEB_VIEW(web_view));
+                         else if (button == FORWARD_BUTTON)
+                             webkit_web_view_go_forward(WEBKIT_WEB_VIEW(web_view));
+                     }),
+                     view);
+    gtk_widget_add_controller(GTK_WIDGET(view), GTK_EVENT_CONTROLLER(buttons));
+
+    GtkEventController* wheel = gtk_event_controller_scroll_new(
+        static_cast<GtkEventControllerScrollFlags>(GTK_EVENT_CONTROLLER_SCROLL_VERTICAL | GTK_EVENT_CONTROLLER_SCROLL_DISCRETE));
+    gtk_event_controller_set_propagation_phase(wheel, GTK_PHASE_CAPTURE);
+    g_signal_connect(wheel, "scroll", G_CALLBACK(on_scroll), view);
+    gtk_widget_add_controller(GTK_WIDGET(view), wheel);
+}
+
 WebKitUserContentManager* platform_content_manager()
 {
     // One script text for every platform web view; built once.
@@ -300,6 +354,7 @@ WebKitWebView* create_platform_web_view(const shell::WindowSpec& spec, PlatformS
     g_signal_connect(view, "decide-policy", G_CALLBACK(on_decide_policy), nullptr);
     g_signal_connect(view, "create", G_CALLBACK(on_create), nullptr);
     g_signal_connect(view, "permission-request", G_CALLBACK(on_permission_request), nullptr);
+    add_history_controls(view);
     g_signal_connect(view, "load-failed", G_CALLBACK(on_load_failed), nullptr);
     g_signal_connect(view, "load-failed-with-tls-errors", G_CALLBACK(on_tls_failure), nullptr);
     g_signal_connect(view, "load-changed", G_CALLBACK(+[](WebKitWebView* web_view, WebKitLoadEvent event, gpointer) {

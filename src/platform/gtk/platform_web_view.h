@@ -4,6 +4,7 @@
 
 #include <functional>
 
+#include "menu/zoom.h"
 #include "navigation/navigation_policy.h"
 #include "shell/window_shell.h"
 #include "url/url.h"
@@ -21,6 +22,8 @@ struct PlatformServices {
     std::function<navigation::EngineCapabilities()> capabilities;
     // A web view whose first document was refused: it has nothing to show.
     std::function<void(WebKitWebView* view)> nothing_to_show;
+    // Ctrl + mouse wheel, as the zoom items do.
+    std::function<void(menu::ZoomMode mode, double step)> zoom;
     MediaPermissions* media = nullptr;
     // Web views a WebDriver session may drive (tests only, `--automation`).
     bool automation = false;

@@ -2,8 +2,10 @@
 
 // The launcher screen of Ruvo: start-up with the automatic opening, the status
 // of the active server with its re-checks, the server drawer and the
-// first-launch view. It reaches the native side only through
-// window.ruvo.invoke, and every text that comes from data is set as text.
+// first-launch view. It reaches the native side only through the bridge's
+// invoke, and every text that comes from data is set as text. Every name that
+// crosses to native code comes from launcher-names.js, generated from the
+// table native code is built from.
 (() => {
   const MARKER_KEY = "tavi-ruvo-desktop-auto";
   const FIRST_RETRY_SECONDS = 15;
@@ -38,8 +40,13 @@
     skip: ["–", "non vérifié"],
   });
 
+  const NAMES = window.ruvoNames;
+  const COMMAND = NAMES.commands;
+  const ENTRY = NAMES.entryPoints;
+
   const $ = (id) => document.getElementById(id);
-  const bridge = window.ruvo && typeof window.ruvo.invoke === "function" ? window.ruvo : null;
+  const native = window[NAMES.bridgeObject];
+  const bridge = native && typeof native.invoke === "function" ? native : null;
 
   let state = null;
   let autoPending = false;
@@ -204,7 +211,7 @@
     setStatus("checking", "Vérification de la connexion…", hostOf(state.active));
     let diagnostic;
     try {
-      diagnostic = await call("check_active");
+      diagnostic = await call(COMMAND.CHECK_ACTIVE);
     } catch (error) {
       setStatus("down", "Vérification impossible", errorText(error));
       return false;
@@ -213,7 +220,7 @@
       retryDelay = FIRST_RETRY_SECONDS;
       setStatus("ok", "Serveur disponible", diagnostic.message);
       try {
-        state = await call("desktop_state");
+        state = await call(COMMAND.DESKTOP_STATE);
         renderHome();
       } catch (error) {
         say(errorText(error));
@@ -246,7 +253,7 @@
   // Keeps `platform_open` true to life after the platform window has opened.
   async function reloadStateQuietly() {
     try {
-      state = await call("desktop_state");
+      state = await call(COMMAND.DESKTOP_STATE);
     } catch {
       return;
     }
@@ -256,7 +263,7 @@
 
   async function openPlatform(target, automatic) {
     try {
-      await call("open_platform", { target });
+      await call(COMMAND.OPEN_PLATFORM, { target });
     } catch (error) {
       say(errorText(error));
       setView("home");
@@ -329,7 +336,7 @@
     setBusy(buttons, true);
     renderChecklist(box, null);
     try {
-      const reply = await call("save_server", { address, label });
+      const reply = await call(COMMAND.SAVE_SERVER, { address, label });
       const d = reply.diagnostic;
       renderChecklist(box, d);
       if (!(d.address_ok && d.web_ok && d.backend_ok)) return false;
@@ -526,7 +533,7 @@
       return;
     }
     try {
-      state = await call("select_server", { url });
+      state = await call(COMMAND.SELECT_SERVER, { url });
     } catch (error) {
       say(errorText(error));
       return;
@@ -537,7 +544,7 @@
 
   async function removeServer(url) {
     try {
-      state = await call("remove_server", { url });
+      state = await call(COMMAND.REMOVE_SERVER, { url });
     } catch (error) {
       say(errorText(error));
       return;
@@ -554,7 +561,7 @@
     setBusy([button], true);
     renderChecklist(box, null);
     try {
-      renderChecklist(box, await call("probe_server", { address: $("drawer-address").value }));
+      renderChecklist(box, await call(COMMAND.PROBE_SERVER, { address: $("drawer-address").value }));
     } catch (error) {
       renderChecklist(box, failedRecord(error));
     } finally {
@@ -647,7 +654,7 @@
 
   async function signUp() {
     try {
-      await call("open_signup");
+      await call(COMMAND.OPEN_SIGNUP);
     } catch (error) {
       say(errorText(error));
       return;
@@ -684,7 +691,7 @@
   async function buildTiles() {
     let pages;
     try {
-      pages = (await call("module_info")).pages;
+      pages = (await call(COMMAND.MODULE_INFO)).pages;
     } catch {
       return;
     }
@@ -713,7 +720,7 @@
 
   async function loadPersonalMode() {
     try {
-      const server = (await call("module_info")).open_server;
+      const server = (await call(COMMAND.MODULE_INFO)).open_server;
       if (typeof server === "string" && server.trim()) offerPersonalMode(server);
     } catch {
       // Without the module description only the institution form is offered.
@@ -731,7 +738,7 @@
     buildTiles();
     const personalMode = loadPersonalMode();
     try {
-      state = await call("desktop_state");
+      state = await call(COMMAND.DESKTOP_STATE);
       renderVersion();
       if (!state.servers.length) {
         await personalMode;
@@ -769,7 +776,7 @@
   async function refreshDesktopState() {
     if (!state) return;
     try {
-      state = await call("desktop_state");
+      state = await call(COMMAND.DESKTOP_STATE);
     } catch (error) {
       say(errorText(error));
       return;
@@ -805,8 +812,13 @@
     }
   }
 
-  window.refreshDesktopState = refreshDesktopState;
-  window.showServerSettings = showServerSettings;
+  // One frozen object, so that native code finds every entry point or fails loudly.
+  Object.defineProperty(window, NAMES.pageObject, {
+    value: Object.freeze({
+      [ENTRY.REFRESH_DESKTOP_STATE]: refreshDesktopState,
+      [ENTRY.SHOW_SERVER_SETTINGS]: showServerSettings,
+    }),
+  });
 
   for (const box of document.querySelectorAll(".checklist")) buildChecklist(box);
   window.addEventListener("online", () => {
@@ -844,7 +856,7 @@
   $("auto-open").addEventListener("change", async (event) => {
     const enabled = event.currentTarget.checked;
     try {
-      state = await call("set_auto_open", { enabled });
+      state = await call(COMMAND.SET_AUTO_OPEN, { enabled });
     } catch (error) {
       $("auto-open").checked = !enabled;
       say(errorText(error));

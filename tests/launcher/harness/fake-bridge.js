@@ -1,8 +1,11 @@
 "use strict";
 
 // A scripted stand-in for the native bridge, for looking at the launcher in a
-// browser: ?view= picks the state the page is given (see SCENES below).
+// browser: ?view= picks the state the page is given (see SCENES below). Loaded
+// after launcher-names.js, it answers every command native code answers.
 (() => {
+  const NAMES = window.ruvoNames;
+  const COMMAND = NAMES.commands;
   const now = Math.floor(Date.now() / 1000);
   const params = new URLSearchParams(location.search);
   const scene = params.get("view") || "home";
@@ -34,12 +37,19 @@
   };
   const chosen = SCENES[scene] || SCENES.home;
 
-  const answer = (value) => (typeof value === "function" ? value() : Promise.resolve(structuredClone(value)));
+  const answer = (value) => (typeof value === "function" ? value() : Promise.resolve(JSON.parse(JSON.stringify(value))));
+  const current = () => (typeof chosen.state === "function" ? withServers : chosen.state);
   const commands = {
-    desktop_state: () => answer(chosen.state),
-    check_active: () => answer(chosen.check || healthy),
-    probe_server: () => answer(chosen.probe || healthy),
-    module_info: () =>
+    [COMMAND.DESKTOP_STATE]: () => answer(chosen.state),
+    [COMMAND.SELECT_SERVER]: ({ url }) => answer({ ...current(), active: url }),
+    [COMMAND.REMOVE_SERVER]: ({ url }) => answer({ ...current(), servers: current().servers.filter((saved) => saved.url !== url) }),
+    [COMMAND.SET_AUTO_OPEN]: ({ enabled }) => answer({ ...current(), auto_open: enabled }),
+    [COMMAND.OPEN_SIGNUP]: () => answer(null),
+    [COMMAND.OPEN_PLATFORM]: () => answer(null),
+    [COMMAND.CHECK_ACTIVE]: () => answer(chosen.check || healthy),
+    [COMMAND.PROBE_SERVER]: () => answer(chosen.probe || healthy),
+    [COMMAND.SAVE_SERVER]: () => answer({ diagnostic: chosen.probe || healthy, state: current() }),
+    [COMMAND.MODULE_INFO]: () =>
       answer({
         name: "Ruvo",
         start: "/ruvo/",
@@ -47,16 +57,17 @@
         open_server: chosen.openServer === undefined ? null : chosen.openServer,
       }),
   };
-  Object.defineProperty(window, "ruvo", {
+  Object.defineProperty(window, NAMES.bridgeObject, {
     value: Object.freeze({
-      invoke: (command) => (commands[command] ? commands[command]() : Promise.reject(new Error("Commande inconnue."))),
+      invoke: (command, args) =>
+        Object.hasOwn(commands, command) ? commands[command](args ?? {}) : Promise.reject(new Error("Commande inconnue.")),
     }),
   });
 
   if (chosen.drawer) {
     window.addEventListener("load", () =>
       setTimeout(() => {
-        window.showServerSettings();
+        window[NAMES.pageObject][NAMES.entryPoints.SHOW_SERVER_SETTINGS]();
         if (chosen.probe) {
           document.getElementById("drawer-address").value = chosen.probe.url;
           document.getElementById("drawer-test").click();

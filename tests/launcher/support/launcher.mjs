@@ -1,13 +1,43 @@
-// Loads the real launcher page (index.html, main.js, styles.css) into jsdom
-// with a scripted bridge, a fake clock, a fake sessionStorage and a settable
-// network flag, all installed before the page's own script runs.
-import { readFileSync } from "node:fs";
+// Loads the real launcher page (index.html, main.js, styles.css and the
+// generated launcher-names.js) into jsdom with a scripted bridge, a fake clock,
+// a fake sessionStorage and a settable network flag, all installed before the
+// page's own script runs.
+import { execFileSync } from "node:child_process";
+import { mkdtempSync, readFileSync, rmSync } from "node:fs";
+import { tmpdir } from "node:os";
+import { join } from "node:path";
+import { fileURLToPath, pathToFileURL } from "node:url";
 import jsdom from "jsdom";
 
 const { JSDOM, VirtualConsole } = jsdom;
 
-export const RESOURCES = new URL("../../../src/platform/resources/", import.meta.url);
-const INDEX = readFileSync(new URL("index.html", RESOURCES), "utf8");
+const ROOT = new URL("../../../", import.meta.url);
+export const RESOURCES = new URL("src/platform/resources/", ROOT);
+export const HARNESS = new URL("../harness/", import.meta.url);
+const NAMES_TABLE = new URL("src/core/commands/launcher_names.json", ROOT);
+
+// The table native code and the page are both built from.
+export const NAMES = JSON.parse(readFileSync(NAMES_TABLE, "utf8"));
+
+// The page script the build serves, made by the build's own generator.
+function generateNamesScript() {
+  const directory = mkdtempSync(join(tmpdir(), "ruvo-launcher-names-"));
+  process.on("exit", () => rmSync(directory, { recursive: true, force: true }));
+  const script = join(directory, "launcher-names.js");
+  const generator = new URL("cmake/launcher_names.cmake", ROOT);
+  execFileSync(process.env.CMAKE || "cmake", [`-DTABLE=${fileURLToPath(NAMES_TABLE)}`, `-DSCRIPT=${script}`, "-P", fileURLToPath(generator)], {
+    stdio: ["ignore", "ignore", "pipe"],
+  });
+  return pathToFileURL(script).href;
+}
+export const NAMES_SCRIPT = generateNamesScript();
+
+const NAMES_TAG = '<script src="launcher-names.js"></script>';
+const MAIN_TAG = '<script src="main.js"></script>';
+const PAGE = readFileSync(new URL("index.html", RESOURCES), "utf8");
+if (!PAGE.includes(NAMES_TAG)) throw new Error("index.html no longer loads launcher-names.js");
+// The generated script lives outside the source tree: the page is pointed at it.
+const INDEX = PAGE.replace(NAMES_TAG, `<script src="${NAMES_SCRIPT}"></script>`);
 
 // 2026-03-10 12:00:00 UTC, in milliseconds.
 export const NOW = Date.UTC(2026, 2, 10, 12, 0, 0);
@@ -90,8 +120,11 @@ function installClock(window, start) {
 }
 
 // A bridge answering from a table: a value, a function of the arguments, or
-// a promise. Every call is recorded as [command, args].
+// a promise. Every call is recorded as [command, args]. A table may only
+// answer commands native code knows.
 export function fakeBridge(table = {}) {
+  const unknown = Object.keys(table).filter((command) => !NAMES.commands.includes(command));
+  if (unknown.length) throw new Error(`not a command of launcher_names.json: ${unknown.join(", ")}`);
   const calls = [];
   const handlers = { ...table };
   return {
@@ -190,7 +223,8 @@ export function standardBridge(overrides = {}) {
 
 // --- The page -------------------------------------------------------------------
 
-export async function openLauncher({ bridge = standardBridge(), withBridge = true, online = true, storage = new FakeStorage(), now = NOW, marked = false, beforeScripts } = {}) {
+// `scriptsBeforeMain`: script addresses loaded right before main.js.
+export async function openLauncher({ bridge = standardBridge(), withBridge = true, online = true, storage = new FakeStorage(), now = NOW, marked = false, beforeScripts, scriptsBeforeMain = [], query = "" } = {}) {
   const problems = [];
   const virtualConsole = new VirtualConsole();
   virtualConsole.on("jsdomError", (error) => problems.push(`jsdom: ${error.message}`));
@@ -200,9 +234,10 @@ export async function openLauncher({ bridge = standardBridge(), withBridge = tru
   if (marked) storage.setItem("tavi-ruvo-desktop-auto", "1");
   let clock;
   let onLine = online;
-  const dom = new JSDOM(INDEX, {
+  const extra = scriptsBeforeMain.map((source) => `<script src="${source}"></script>`).join("");
+  const dom = new JSDOM(INDEX.replace(MAIN_TAG, extra + MAIN_TAG), {
     // The page's own main.js and styles.css load from the source tree.
-    url: new URL("index.html", RESOURCES).href,
+    url: new URL(`index.html${query}`, RESOURCES).href,
     runScripts: "dangerously",
     resources: "usable",
     pretendToBeVisual: true,
@@ -212,7 +247,7 @@ export async function openLauncher({ bridge = standardBridge(), withBridge = tru
       Object.defineProperty(window, "sessionStorage", { configurable: true, get: () => storage });
       Object.defineProperty(window.navigator, "onLine", { configurable: true, get: () => onLine });
       if (withBridge) {
-        Object.defineProperty(window, "ruvo", { value: Object.freeze({ invoke: (command, args) => bridge.invoke(command, args) }) });
+        Object.defineProperty(window, NAMES.bridge_object, { value: Object.freeze({ invoke: (command, args) => bridge.invoke(command, args) }) });
       }
       if (beforeScripts) beforeScripts(window);
     },
@@ -230,6 +265,10 @@ export async function openLauncher({ bridge = standardBridge(), withBridge = tru
     storage,
     problems,
     $,
+    // The entry points native code calls.
+    get entryPoints() {
+      return window[NAMES.page_object];
+    },
     view: () => document.body.dataset.view,
     message: () => $("message").textContent,
     setOnline(value) {

@@ -1,0 +1,26 @@
+# Runs PROGRAM on DATA and fails unless it exits with EXPECTED_STATUS, its
+# output (stdout then stderr) holds EXPECTED_TEXT and, when EXPECTED_LINES is
+# given, has exactly that many lines: an exit status alone would also pass on
+# a wrong path or on the wrong error.
+foreach(variable PROGRAM DATA EXPECTED_STATUS EXPECTED_TEXT)
+  if(NOT DEFINED ${variable})
+    message(FATAL_ERROR "${variable} is not set")
+  endif()
+endforeach()
+execute_process(COMMAND "${PROGRAM}" "${DATA}" RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE err)
+set(output "${out}${err}")
+if(NOT status STREQUAL EXPECTED_STATUS)
+  message(FATAL_ERROR "exit status ${status}, expected ${EXPECTED_STATUS}; output:\n${output}")
+endif()
+string(FIND "${output}" "${EXPECTED_TEXT}" at)
+if(at EQUAL -1)
+  message(FATAL_ERROR "output lacks \"${EXPECTED_TEXT}\"; output:\n${output}")
+endif()
+if(DEFINED EXPECTED_LINES)
+  string(REGEX MATCHALL "\n" breaks "${output}")
+  list(LENGTH breaks lines)
+  if(NOT lines EQUAL EXPECTED_LINES)
+    message(FATAL_ERROR "${lines} output lines, expected ${EXPECTED_LINES}; output:\n${output}")
+  endif()
+endif()
+message(STATUS "exit ${status}: ${output}")
