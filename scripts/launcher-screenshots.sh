@@ -25,7 +25,7 @@ mkdir -p "$out"
 # data/icons), and the page with the fake bridge loaded before its own script.
 site="$work/site"
 mkdir -p "$site/assets"
-cp "$resources/main.js" "$resources/styles.css" "$site/"
+cp "$resources/main.js" "$resources/tokens.css" "$resources/styles.css" "$site/"
 cp "$resources"/assets/*.png "$site/assets/"
 cp "$root/data/icons/128x128@2x.png" "$site/assets/app-icon.png"
 cp "$bridge" "$site/fake-bridge.js"

@@ -19,6 +19,7 @@ import tempfile
 import threading
 import time
 import urllib.error
+import urllib.parse
 import urllib.request
 from dataclasses import dataclass
 
@@ -258,6 +259,19 @@ def minimize_window(window_id):
 
 
 # ---- Settings file ----
+
+def platform_settings(server, auto_open=False, window=None):
+    """A settings record naming `server` as the only, active server."""
+    settings = {"servers": [{"url": server, "label": "Test"}], "active": server, "auto_open": auto_open}
+    if window is not None:
+        settings["window"] = window
+    return settings
+
+
+def deep_link(route):
+    """A tavi-ruvo deep link to `route` of the active server."""
+    return "tavi-ruvo://open?" + urllib.parse.urlencode({"path": route})
+
 
 def settings_directory(config_home=None):
     """The program's configuration directory under `config_home` (default: XDG_CONFIG_HOME)."""

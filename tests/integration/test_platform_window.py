@@ -16,6 +16,7 @@ import harness
 
 sys.path.insert(0, str(harness.SOURCE_DIR / "tests" / "fake_platform"))
 from fake_platform import FakePlatform, require_test_network  # noqa: E402
+from server import HELD_DOWNLOAD_BODY, HELD_DOWNLOAD_PATH  # noqa: E402
 
 SETTINGS_SIZE = (980, 680)
 POPUP_SIZE = (1200, 800)
@@ -24,12 +25,15 @@ START_PAGE = "/ruvo/links/"
 DESKTOP_LINK_TEXT = "Connexion serveur\u2026"
 
 
-def platform_settings(server, auto_open=False, window=None):
-    """A settings file naming `server` as the only, active server."""
-    settings = {"servers": [{"url": server, "label": "Test"}], "active": server, "auto_open": auto_open}
-    if window is not None:
-        settings["window"] = window
-    return settings
+platform_settings = harness.platform_settings
+
+
+def requested(name):
+    return ("info", f"Téléchargement de « {name} » dans votre dossier Téléchargements…")
+
+
+def saved(name):
+    return ("success", f"« {name} » est enregistré dans Téléchargements.")
 
 
 def size_of(window):
@@ -468,9 +472,7 @@ class DownloadTest(PlatformTestCase):
                            30, message="the platform page with its frame")
         cls.page_url = cls.platform.url("tavi.test", cls.PAGE) + "?tavi_app=team"
 
-    @staticmethod
-    def deep_link(route):
-        return "tavi-ruvo://open?" + urllib.parse.urlencode({"path": route})
+    deep_link = staticmethod(harness.deep_link)
 
     def setUp(self):
         for path in self.desktop.downloads.iterdir():
@@ -496,15 +498,32 @@ class DownloadTest(PlatformTestCase):
             with self.subTest(name):
                 self.mark_records()
                 self.download("/cloud/files/42/rapport.pdf")
-                self.assert_notices([
-                    ("info", f"Téléchargement de « {name} » dans votre dossier Téléchargements…"),
-                    ("success", f"« {name} » est enregistré dans Téléchargements."),
-                ])
+                self.assert_notices([requested(name), saved(name)])
                 self.assertEqual(harness.directory_snapshot(self.desktop.downloads)[name], content)
         self.assertEqual(harness.directory_snapshot(self.desktop.downloads),
                          {"rapport.pdf": content, "rapport (1).pdf": content})
         pages = {record["page"] for record in self.platform.records()[first:] if record["type"] == "report"}
         self.assertEqual(pages, {self.page_url})
+
+    def test_overlapping_downloads_of_one_address_each_name_their_own_file(self):
+        # The server holds both answers half sent until both downloads have their file.
+        self.download(HELD_DOWNLOAD_PATH)
+        harness.wait_until(lambda: requested("x.bin") in self.reports_since(), 30, message="the first download's file")
+        self.download(HELD_DOWNLOAD_PATH)
+        harness.wait_until(lambda: requested("x (1).bin") in self.reports_since(), 30,
+                           message="the second download's file")
+        status, _headers, _body = self.platform.fetch(HELD_DOWNLOAD_PATH + "?release")
+        self.assertEqual(status, 204)
+        self.assert_notices([requested("x.bin"), requested("x (1).bin"), saved("x.bin"), saved("x (1).bin")])
+        self.assertEqual(harness.directory_snapshot(self.desktop.downloads),
+                         {"x.bin": HELD_DOWNLOAD_BODY, "x (1).bin": HELD_DOWNLOAD_BODY})
+
+    def test_hidden_name_is_saved_without_its_leading_dot(self):
+        _status, _headers, content = self.platform.fetch("/cloud/files/.bash_login")
+        self.mark_records()
+        self.download("/cloud/files/.bash_login")
+        self.assert_notices([requested("bash_login"), saved("bash_login")])
+        self.assertEqual(harness.directory_snapshot(self.desktop.downloads), {"bash_login": content})
 
     def test_broken_download_gives_the_failure_notice(self):
         self.download("/cloud/files/slow.bin")

@@ -6,29 +6,16 @@ persistent one (a day), as a platform's sign-in sets it."""
 
 import sqlite3
 import stat
-import sys
 import unittest
-import urllib.parse
 
 import harness
-
-sys.path.insert(0, str(harness.SOURCE_DIR / "tests" / "fake_platform"))
-from fake_platform import FakePlatform, require_test_network  # noqa: E402
+from harness import deep_link
+from test_platform_window import PlatformTestCase
 
 SESSION_COOKIE = "ruvo_session=connecte"
 
 
-def deep_link(route):
-    return "tavi-ruvo://open?" + urllib.parse.urlencode({"path": route})
-
-
-class WebsiteDataTest(unittest.TestCase):
-
-    @classmethod
-    def setUpClass(cls):
-        require_test_network()
-        cls.platform = FakePlatform().start()
-        cls.addClassCleanup(cls.platform.stop)
+class WebsiteDataTest(PlatformTestCase):
 
     def cookies_of(self, request_path, since):
         return [r.get("cookie") for r in self.platform.records()[since:]

@@ -3,44 +3,24 @@ not show, and pages that do not load (a French page says why).
 
 Programs of their own against the fake platform over real TLS."""
 
-import sys
 import unittest
 import urllib.parse
 
 import harness
-
-sys.path.insert(0, str(harness.SOURCE_DIR / "tests" / "fake_platform"))
-from fake_platform import FakePlatform, require_test_network  # noqa: E402
-
-SETTINGS_SIZE = (980, 680)
+from harness import deep_link, platform_settings
+from test_platform_window import SETTINGS_SIZE, PlatformTestCase
 
 
-def platform_settings(server):
-    return {"servers": [{"url": server, "label": "Test"}], "active": server, "auto_open": False}
-
-
-def deep_link(route):
-    return "tavi-ruvo://open?" + urllib.parse.urlencode({"path": route})
-
-
-class RefusedFirstPageTest(unittest.TestCase):
+class RefusedFirstPageTest(PlatformTestCase):
     """The platform window's first page is refused (its start page sends it to
     another origin, or the link names no module page): nothing blank stays
     behind, the settings window comes forward, and later openings work."""
 
-    @classmethod
-    def setUpClass(cls):
-        require_test_network()
-        cls.platform = FakePlatform().start()
-        cls.addClassCleanup(cls.platform.stop)
-        cls.server = cls.platform.server_url()
-
     def requests(self, path):
-        return [(r["path"], r["query"]) for r in self.platform.records()[self.mark:]
-                if r["type"] == "request" and r["path"] == path]
+        return [(r["path"], r["query"]) for r in self.requests_since(path)]
 
     def start(self, first_link):
-        self.mark = len(self.platform.records())
+        self.mark_records()
         desktop = harness.PrivateDesktop(platform_settings(self.server))
         self.addCleanup(desktop.cleanup)
         app = harness.App(first_link, env=desktop.env)
@@ -77,19 +57,13 @@ class RefusedFirstPageTest(unittest.TestCase):
         self.assert_later_opening_works(desktop, app)
 
 
-class LoadErrorPageTest(unittest.TestCase):
+class LoadErrorPageTest(PlatformTestCase):
     """A platform page that cannot load shows a French page naming the server,
     with a way to try again and a way to the server settings."""
 
     REFUSED = "Le serveur a refusé la connexion : il est peut-être arrêté ou en maintenance."
     CERTIFICATE = ("Le certificat de sécurité de ce serveur n’est pas valable : Ruvo a interrompu la connexion "
                    "pour protéger vos données.")
-
-    @classmethod
-    def setUpClass(cls):
-        require_test_network()
-        cls.platform = FakePlatform().start()
-        cls.addClassCleanup(cls.platform.stop)
 
     def open_platform(self, server):
         desktop = harness.PrivateDesktop(platform_settings(server))

@@ -6,8 +6,8 @@ import { RESOURCES } from "./support/launcher.mjs";
 
 const read = (name) => readFileSync(new URL(name, RESOURCES), "utf8");
 
-test("main.js and styles.css together stay under 60 KB unminified", () => {
-  const bytes = ["main.js", "styles.css"].reduce((sum, name) => sum + statSync(new URL(name, RESOURCES)).size, 0);
+test("main.js, tokens.css and styles.css together stay under 60 KB unminified", () => {
+  const bytes = ["main.js", "tokens.css", "styles.css"].reduce((sum, name) => sum + statSync(new URL(name, RESOURCES)).size, 0);
   assert.ok(bytes < 60 * 1024, `${bytes} bytes`);
 });
 
@@ -18,7 +18,7 @@ test("the script builds no markup from strings, loads nothing and logs nothing",
 });
 
 test("the page refers to no remote resource", () => {
-  assert.doesNotMatch(read("styles.css"), /@import|url\(/);
+  for (const sheet of ["tokens.css", "styles.css"]) assert.doesNotMatch(read(sheet), /@import|url\(/);
   assert.doesNotMatch(read("main.js"), /https?:/);
   const sources = Array.from(read("index.html").matchAll(/\b(?:src|href)="([^"]+)"/g), (match) => match[1]);
   assert.deepEqual(sources.filter((source) => /^[a-z]+:|^\/\//i.test(source)), []);

@@ -53,13 +53,15 @@ std::string escape_html(std::string_view text)
     return escaped;
 }
 
-std::string load_error_page(std::string_view page_template, LoadFailure failure, const url::Url& failing,
-                            const url::Origin& platform_origin)
+std::string load_error_page(std::string_view page_template, std::string_view style_tokens, LoadFailure failure,
+                            const url::Url& failing, const url::Origin& platform_origin)
 {
     std::string host = failing.host() ? failing.host()->serialize() : failing.href();
     if (failing.port())
         host += ":" + std::to_string(*failing.port());
-    const std::array<std::pair<std::string_view, std::string>, 4> values = {{
+    bool closes_style = style_tokens.find("</") != std::string_view::npos;
+    const std::array<std::pair<std::string_view, std::string>, 5> values = {{
+        {"{{tokens}}", closes_style ? std::string() : std::string(style_tokens)},
         {"{{message}}", escape_html(load_failure_message(failure))},
         {"{{host}}", escape_html(host)},
         {"{{retry}}", escape_html(failing.href())},

@@ -15,8 +15,11 @@ enum class LoadFailure { ConnectionRefused, HostNotFound, TimedOut, Certificate,
 
 // Fills the page template: {{message}}, {{host}}, {{retry}} (the address that
 // failed) and {{settings}} (the server-settings route of `platform_origin`),
-// every value escaped for HTML text and attributes.
-[[nodiscard]] std::string load_error_page(std::string_view page_template, LoadFailure failure, const url::Url& failing,
+// every value escaped for HTML text and attributes; {{tokens}} takes the
+// launcher's style sheet of colours and type, as it is (nothing when it could
+// close the page's style element).
+[[nodiscard]] std::string load_error_page(std::string_view page_template, std::string_view style_tokens,
+                                          LoadFailure failure, const url::Url& failing,
                                           const url::Origin& platform_origin);
 
 // &, <, >, " and ' as character references.

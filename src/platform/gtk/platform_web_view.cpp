@@ -17,6 +17,7 @@ namespace {
 
 constexpr const char* STATE_KEY = "ruvo-platform-view";
 constexpr const char* LOAD_ERROR_RESOURCE = "/org/tavi/ruvo/desktop/ui/load-error.html";
+constexpr const char* STYLE_TOKENS_RESOURCE = "/org/tavi/ruvo/desktop/ui/tokens.css";
 
 struct ViewState {
     url::Origin origin;
@@ -230,13 +231,17 @@ void show_load_error(WebKitWebView* view, const char* failing_uri, page::LoadFai
     auto failing = url::Url::parse(failing_uri != nullptr ? failing_uri : "");
     if (!failing)
         return;
-    GBytesPtr page_template(
-        g_resources_lookup_data(LOAD_ERROR_RESOURCE, G_RESOURCE_LOOKUP_FLAGS_NONE, nullptr));
-    if (!page_template)
+    GBytesPtr page_template(g_resources_lookup_data(LOAD_ERROR_RESOURCE, G_RESOURCE_LOOKUP_FLAGS_NONE, nullptr));
+    GBytesPtr tokens(g_resources_lookup_data(STYLE_TOKENS_RESOURCE, G_RESOURCE_LOOKUP_FLAGS_NONE, nullptr));
+    if (!page_template || !tokens)
         return;
-    gsize size = 0;
-    const auto* bytes = static_cast<const char*>(g_bytes_get_data(page_template.get(), &size));
-    std::string page = page::load_error_page(std::string_view(bytes, size), failure, *failing, state_of(view).origin);
+    auto text_of = [](GBytes* bytes) {
+        gsize size = 0;
+        const auto* data = static_cast<const char*>(g_bytes_get_data(bytes, &size));
+        return std::string_view(data, size);
+    };
+    std::string page = page::load_error_page(text_of(page_template.get()), text_of(tokens.get()), failure, *failing,
+                                             state_of(view).origin);
     webkit_web_view_load_alternate_html(view, page.c_str(), failing->href().c_str(), nullptr);
 }
 
