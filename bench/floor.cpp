@@ -2,12 +2,17 @@
 // web view, the "ruvo" scheme answering from the compiled-in resources. No
 // single instance, no settings, no bridge. The start-up benchmark compares the
 // application against it.
+//
+//     ruvo_floor                 the launcher page, ruvo://app/index.html
+//     ruvo_floor --url ADDRESS   that page instead (e.g. https://tavi.test:PORT/ruvo/)
 
 #include <gtk/gtk.h>
 #include <webkit/webkit.h>
 
+#include <cstdio>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace {
 
@@ -66,8 +71,9 @@ void serve(WebKitURISchemeRequest* request, gpointer)
     g_bytes_unref(body);
 }
 
-void on_activate(GtkApplication* application, gpointer)
+void on_activate(GtkApplication* application, gpointer data)
 {
+    const auto* start_page = static_cast<const std::string*>(data);
     webkit_web_context_register_uri_scheme(webkit_web_context_get_default(), SCHEME, serve, nullptr, nullptr);
 
     GtkWidget* window = gtk_application_window_new(application);
@@ -75,7 +81,7 @@ void on_activate(GtkApplication* application, gpointer)
     gtk_window_set_default_size(GTK_WINDOW(window), 980, 680);
     GtkWidget* view = webkit_web_view_new();
     gtk_window_set_child(GTK_WINDOW(window), view);
-    webkit_web_view_load_uri(WEBKIT_WEB_VIEW(view), START_PAGE);
+    webkit_web_view_load_uri(WEBKIT_WEB_VIEW(view), start_page->c_str());
     gtk_window_present(GTK_WINDOW(window));
 }
 
@@ -83,9 +89,30 @@ void on_activate(GtkApplication* application, gpointer)
 
 int main(int argc, char** argv)
 {
+    // "--url ADDRESS" or "--url=ADDRESS" is ours; the other arguments go to GApplication.
+    std::string start_page = START_PAGE;
+    std::vector<char*> remaining;
+    for (int i = 0; i < argc; ++i) {
+        constexpr std::string_view OPTION = "--url";
+        std::string_view argument = argv[i];
+        if (i > 0 && argument == OPTION) {
+            if (i + 1 >= argc) {
+                std::fputs("ruvo_floor: --url needs an address\n", stderr);
+                return 2;
+            }
+            start_page = argv[++i];
+        } else if (i > 0 && argument.starts_with("--url=")) {
+            start_page = std::string(argument.substr(OPTION.size() + 1));
+        } else {
+            remaining.push_back(argv[i]);
+        }
+    }
+    remaining.push_back(nullptr);
+
     GtkApplication* application = gtk_application_new(nullptr, G_APPLICATION_NON_UNIQUE);
-    g_signal_connect(application, "activate", G_CALLBACK(on_activate), nullptr);
-    int status = g_application_run(G_APPLICATION(application), argc, argv);
+    g_signal_connect(application, "activate", G_CALLBACK(on_activate), &start_page);
+    int count = static_cast<int>(remaining.size() - 1);
+    int status = g_application_run(G_APPLICATION(application), count, remaining.data());
     g_object_unref(application);
     return status;
 }

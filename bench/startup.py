@@ -7,12 +7,14 @@ Run it on a private X display and D-Bus session (bench/run.sh does both):
     DISPLAY=:n DBUS_SESSION_BUS_ADDRESS=... bench/startup.py --app A --floor F
 
 Each run starts the program in fresh temporary HOME and XDG directories, then
-reads the window's pixels through Xlib (libX11 via ctypes) every few
-milliseconds:
+reads the pixels of the window's page area through Xlib (libX11 via ctypes)
+every few milliseconds. The page area is the window without its top quarter
+(--page-top): the application draws a menu bar above the web page as soon as
+the window shows, which must not count as the page's paint.
 
-- "blank" is a window whose pixels are all one colour: nothing drawn yet (the
-  X background) or only the toolkit's / web view's plain background;
-- first paint is the first poll where the window is no longer blank;
+- "blank" is a page area whose pixels are all one colour: nothing drawn yet
+  (the X background) or only the toolkit's / web view's plain background;
+- first paint is the first poll where the page area is no longer blank;
 - settled is the first poll, after first paint, identical to the previous one
   (left unknown when the page never holds still until the memory measure);
 - last change is the last poll that differed from the one before, up to the
@@ -176,8 +178,11 @@ class XDisplay:
         finally:
             self._lib.XFree(data)
 
-    def pixels(self, window: int, width: int, height: int) -> bytes | None:
-        image = self._lib.XGetImage(self._display, window, 0, 0, width, height, _ALL_PLANES, _Z_PIXMAP)
+    def pixels(self, window: int, width: int, height: int, top: int = 0) -> bytes | None:
+        """The pixels of the rows from `top` down to the window's bottom."""
+        if top >= height:
+            return None
+        image = self._lib.XGetImage(self._display, window, 0, top, width, height - top, _ALL_PLANES, _Z_PIXMAP)
         if not image:
             return None
         try:
@@ -387,6 +392,16 @@ def _find_window(display: XDisplay, known: set[int], pids: set[int]) -> tuple[in
     return best
 
 
+DEFAULT_PAGE_TOP = 0.25
+
+
+def page_area_pixels(display: XDisplay, window: tuple[int, int, int], page_top: float) -> bytes | None:
+    """The pixels of a window below its top `page_top` fraction: the web page's
+    area, whatever a menu bar or title bar draws above it."""
+    identifier, width, height = window
+    return display.pixels(identifier, width, height, top=int(height * page_top))
+
+
 def run_once(name: str, command: list[str], display: XDisplay, options: argparse.Namespace) -> RunResult:
     result = RunResult(program=name, ok=False)
     root = tempfile.mkdtemp(prefix=f"ruvo-bench-{name}-")
@@ -419,7 +434,7 @@ def run_once(name: str, command: list[str], display: XDisplay, options: argparse
                 return result
             if window is None:
                 window = _find_window(display, known, {process.pid})
-            pixels = display.pixels(*window) if window else None
+            pixels = page_area_pixels(display, window, options.page_top) if window else None
             stamp = time.perf_counter()
             result.polls += 1
             if pixels is None:
@@ -616,6 +631,9 @@ def main() -> int:
     parser.add_argument("--floor", default=os.path.join(build, "bench", "ruvo_floor"))
     parser.add_argument("--interval", type=float, default=5.0, help="pause between two polls, ms (default 5)")
     parser.add_argument("--settle", type=float, default=2.0, help="seconds from first paint to memory (default 2)")
+    parser.add_argument("--page-top", type=float, default=DEFAULT_PAGE_TOP, metavar="FRACTION",
+                        help="part of the window's height, from the top, left out of the page area "
+                             f"(menu bar; default {DEFAULT_PAGE_TOP})")
     parser.add_argument("--timeout", type=float, default=30.0, help="seconds a run may take (default 30)")
     parser.add_argument("--json", metavar="FILE", help="also write every run and the summary as JSON")
     parser.add_argument("--keep", action="store_true", help="keep each run's temporary directory")

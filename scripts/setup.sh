@@ -6,10 +6,11 @@ set -euo pipefail
 packages=(
   build-essential cmake ninja-build pkg-config clang libclang-rt-14-dev
   libgtk-4-dev libwebkitgtk-6.0-dev libcurl4-openssl-dev nlohmann-json3-dev
-  libsodium-dev libicu-dev
+  libsodium-dev libicu-dev libarchive-dev
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   xvfb xauth dbus dbus-daemon dbus-bin openssl minisign desktop-file-utils appstream
   python3 python3-gi openbox wmctrl xdotool x11-utils webkit2gtk-driver imagemagick procps fuse3 curl util-linux
+  dpkg-dev lintian file man-db groff-base xdg-utils
 )
 
 # The page tests need Node.js 20 or later; the machine's own is kept when present.

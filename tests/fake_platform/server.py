@@ -26,6 +26,7 @@ Every other path serves the pages of the platform (see README.md), and
 """
 
 import argparse
+import base64
 import copy
 import html
 import http.server
@@ -344,9 +345,75 @@ def confinement_page(handler, path):
         handler.send_header("Content-Length", "0")
         handler.end_headers()
         return True
+    if path == "/ruvo/updates/":
+        body = page(path, handler.query, handler.host, UPDATE_PAGE).encode("utf-8")
+        handler._send(200, "text/html; charset=utf-8", body)
+        return True
     if path == "/ruvo/frame-escape/":
         body = page(path, handler.query, handler.host, FRAME_ESCAPE_PAGE.format()).encode("utf-8")
         handler._send(200, "text/html; charset=utf-8", body)
+        return True
+    return False
+
+
+# ---- Update service of the GUI tests ----
+
+# What the update service answers, set by the tests with POST /__test__/update-service:
+#   {"status": 200, "body": "<text>", "packages": {"name.tar": "<base64>"}}
+# Packages are served at /packages/<name>; /packages/endless sends zeros until the client stops.
+UPDATE_SERVICE = {"status": 204, "body": "", "packages": {}}
+UPDATE_PREFIX = "/api/v1/apps/updates/team/"
+
+# Reports what the update banner shows and, with ?accept=1, clicks its button as a user would.
+UPDATE_PAGE = """<script>
+(function () {
+  var reported = new WeakSet();
+  function report(text) {
+    fetch("/__test__/record", {method: "POST", headers: {"Content-Type": "application/json"},
+      body: JSON.stringify({kind: "banner", text: text, page: location.href})});
+  }
+  new MutationObserver(function () {
+    var banner = document.getElementById("tavi-update-banner");
+    if (!banner || reported.has(banner)) return;
+    reported.add(banner);
+    var buttons = Array.prototype.map.call(banner.querySelectorAll("button"), function (b) { return b.textContent; });
+    report(banner.querySelector("strong").textContent + "\\n" + banner.querySelector("div").textContent
+           + "\\n[" + buttons.join("|") + "]");
+    var accept = banner.querySelectorAll("button")[1];
+    if (accept && new URLSearchParams(location.search).get("accept") === "1") accept.click();
+  }).observe(document.documentElement, {childList: true, subtree: true});
+})();
+</script>"""
+
+
+def update_service(handler, method, body):
+    """The update service's routes; False for any other path."""
+    path = handler.raw_path
+    if path == "/__test__/update-service" and method == "POST":
+        UPDATE_SERVICE.update(json.loads(body))
+        handler._send(204, None, b"")
+        return True
+    if path.startswith(UPDATE_PREFIX) and method == "GET":
+        status = UPDATE_SERVICE["status"]
+        handler._send(status, "application/json", UPDATE_SERVICE["body"].encode("utf-8") if status != 204 else b"")
+        return True
+    if path == "/packages/endless":
+        handler.send_response(200)
+        handler.send_header("Content-Type", "application/octet-stream")
+        handler.end_headers()
+        chunk = b"\0" * 65536
+        try:
+            while True:
+                handler.wfile.write(chunk)
+        except OSError:
+            pass
+        return True
+    if path.startswith("/packages/"):
+        package = UPDATE_SERVICE["packages"].get(path[len("/packages/"):])
+        if package is None:
+            handler._send(404, "text/plain; charset=utf-8", b"no such package\n")
+        else:
+            handler._send(200, "application/octet-stream", base64.b64decode(package))
         return True
     return False
 
@@ -457,6 +524,8 @@ class Handler(http.server.BaseHTTPRequestHandler):
                                   "path": self.raw_path, "query": self.query, "sni": self.server.local.sni,
                                   "user_agent": self.headers.get("User-Agent"), "accept": self.headers.get("Accept"),
                                   "cookie": self.headers.get("Cookie")})
+        if update_service(self, method, body):
+            return
 
         scenario, rest = self._scenario()
         if scenario is None:

@@ -82,12 +82,12 @@ def program_environment(**overrides):
 class App:
     """One run of the program, its output captured in a temporary file."""
 
-    def __init__(self, *args, env=None):
+    def __init__(self, *args, env=None, binary=None):
         if not BINARY:
             raise RuntimeError("RUVO_BINARY is not set")
         self.args = list(args)
         self._output = tempfile.TemporaryFile()
-        self.process = subprocess.Popen([BINARY, *self.args], env=env or program_environment(),
+        self.process = subprocess.Popen([str(binary or BINARY), *self.args], env=env or program_environment(),
                                         stdin=subprocess.DEVNULL, stdout=self._output, stderr=subprocess.STDOUT)
 
     @property

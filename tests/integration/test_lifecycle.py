@@ -71,8 +71,8 @@ class LifecycleTest(unittest.TestCase):
         cases = [
             ["https://example.test/"],
             ["TAVI-RUVO://open?path=/ruvo/"],
-            ["--foo"],
-            ["tavi-ruvo:/open", "Tavi-Team://open", " tavi-ruvo://open", "--foo", "https://example.test/"],
+            ["foo"],
+            ["tavi-ruvo:/open", "Tavi-Team://open", " tavi-ruvo://open", "--automation", "https://example.test/"],
         ]
         for arguments in cases:
             with self.subTest(arguments=arguments):

@@ -1,7 +1,7 @@
 import assert from "node:assert/strict";
 import { test } from "node:test";
 import {
-  DATA_DOWN, HEALTHY, NOW_S, checklistOf, deferred, desktopState, diagnostic, refusal, savedState, server, standardBridge, withLauncher,
+  DATA_DOWN, HEALTHY, NOW_S, checklistOf, deferred, desktopState, diagnostic, refusal, savedState, server, shownText, standardBridge, withLauncher,
 } from "./support/launcher.mjs";
 
 const FIRST = server("https://tavi.example.fr/", { label: "Siège", last_ok: NOW_S - 90, last_latency_ms: 80 });
@@ -139,13 +139,14 @@ test("removal needs a second click within 3 seconds", async () => {
     page.entryPoints.showServerSettings();
     await page.clock.advance(0);
     const remove = rowButton(page, 1, "Retirer");
+    assert.equal(shownText(remove), "[trash]");
     await page.click(remove);
-    assert.equal(remove.textContent, "?");
+    assert.equal(shownText(remove), "?");
     assert.equal(remove.title, "Cliquer de nouveau pour confirmer");
     await page.clock.advance(2999);
-    assert.equal(remove.textContent, "?");
+    assert.equal(shownText(remove), "?");
     await page.clock.advance(1);
-    assert.equal(remove.textContent, "🗑");
+    assert.equal(shownText(remove), "[trash]");
     assert.equal(remove.title, "Retirer");
     assert.deepEqual(page.bridge.callsOf("remove_server"), []);
 

@@ -1,6 +1,6 @@
 import assert from "node:assert/strict";
 import { test } from "node:test";
-import { deferred, desktopState, refusal, savedState, standardBridge, withLauncher } from "./support/launcher.mjs";
+import { deferred, desktopState, refusal, savedState, shownText, standardBridge, withLauncher } from "./support/launcher.mjs";
 
 test("Control+O and Command+O open the platform from home only", async (t) => {
   const cases = [
@@ -29,7 +29,7 @@ test("the open button and the page tiles open their targets", async () => {
     assert.equal(page.$("open-text").textContent, "Ouvrir la plateforme");
     assert.equal(page.$("open-platform").getAttribute("aria-keyshortcuts"), "Control+O Meta+O");
     const tiles = Array.from(page.$("tiles").querySelectorAll("button"));
-    assert.deepEqual(tiles.map((tile) => tile.textContent), ["›Discussions", "›Réunions", "›Mes fichiers"]);
+    assert.deepEqual(tiles.map(shownText), ["[chevron]Discussions", "[chevron]Réunions", "[chevron]Mes fichiers"]);
     await page.click(page.$("open-platform"));
     await page.click(tiles[2]);
     assert.deepEqual(page.bridge.callsOf("open_platform"), [{ target: "home" }, { target: "files" }]);

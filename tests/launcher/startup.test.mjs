@@ -1,7 +1,7 @@
 import assert from "node:assert/strict";
 import { test } from "node:test";
 import {
-  FakeStorage, HEALTHY, UNREACHABLE, NOW_S, deferred, desktopState, moduleInfo, refusal, savedState, standardBridge, withLauncher,
+  FakeStorage, HEALTHY, UNREACHABLE, NOW_S, deferred, desktopState, moduleInfo, refusal, savedState, shownText, standardBridge, withLauncher,
 } from "./support/launcher.mjs";
 
 const MARKER = "tavi-ruvo-desktop-auto";
@@ -57,13 +57,13 @@ test("a failing desktop_state sends the page to the first-launch view with the e
 test("version text and shortcut label follow the system", async (t) => {
   const cases = [
     { os: "Linux", version: "v0.1.0 · Linux", shortcut: "Ctrl+O" },
-    { os: "macOS", version: "v0.1.0 · macOS", shortcut: "⌘O" },
+    { os: "macOS", version: "v0.1.0 · macOS", shortcut: "[command]O" },
   ];
   for (const { os, version, shortcut } of cases) {
     await t.test(os, async () => {
       await withLauncher({ bridge: standardBridge({ desktop_state: savedState({ os }) }) }, async (page) => {
         assert.equal(page.$("version").textContent, version);
-        assert.equal(page.$("open-shortcut").textContent, shortcut);
+        assert.equal(shownText(page.$("open-shortcut")), shortcut);
       });
     });
   }

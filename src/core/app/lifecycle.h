@@ -9,15 +9,13 @@
 #include <string_view>
 #include <vector>
 
-#include "app/update_hooks.h"
 #include "common/result.h"
 #include "shell/window_shell.h"
 
 namespace ruvo::app {
 
-// Operations owned by other subsystems, wired in as they exist. An empty
-// function does nothing (no route, nothing opened); install_pending_update is
-// meant to be app::install_pending_update (update_hooks.h).
+// Operations owned by other subsystems. An empty function does nothing (no
+// route, nothing opened).
 struct LifecycleHooks {
     std::function<std::optional<std::string>(std::string_view link)> route_from_link;
     std::function<Status(std::string_view route)> open_platform_window;

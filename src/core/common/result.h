@@ -15,6 +15,7 @@ enum class FailureKind {
     Refused,       // allowed in general, not from this caller or in this state
     Unsupported,   // not offered by this build or platform
     Io,            // the file system failed
+    Network,       // a server could not be reached or answered wrongly
 };
 
 // A failure carries the French message shown to the user, byte for byte, and

@@ -3,10 +3,15 @@
 #include <dlfcn.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <system_error>
 
+#include "app/command_line.h"
+#include "cli/module_interface.h"
 #include "config/identity.h"
 
 namespace ruvo::cli {
@@ -30,18 +35,56 @@ void* open_module()
     return ::dlopen(RUVO_GUI_MODULE_INSTALL_PATH, RTLD_NOW | RTLD_LOCAL);
 }
 
+template <typename Function>
+Function find(void* module, const char* name)
+{
+    return reinterpret_cast<Function>(::dlsym(module, name));
+}
+
+std::string_view environment(const char* name)
+{
+    const char* value = std::getenv(name);
+    return value != nullptr ? value : "";
+}
+
+int cannot_run(const std::string& line)
+{
+    std::string text = line + "\n";
+    std::fputs(text.c_str(), stderr);
+    return 1;
+}
+
+int module_missing()
+{
+    return cannot_run(std::string(config::FATAL_RUN_MESSAGE) + " : module des fenêtres introuvable.");
+}
+
 }  // namespace
 
 int run_windowed_application(int argc, char** argv)
 {
+    // Before loading GTK: without a display there is nothing to try.
+    if (auto missing = app::missing_display_message(environment("WAYLAND_DISPLAY"), environment("DISPLAY")))
+        return cannot_run(*missing);
+
     void* module = open_module();
-    using Entry = int (*)(int, char**);
-    auto entry = module != nullptr ? reinterpret_cast<Entry>(::dlsym(module, "ruvo_run_application")) : nullptr;
-    if (entry == nullptr) {
-        std::string message = std::string(config::FATAL_RUN_MESSAGE) + " : module des fenêtres introuvable.\n";
-        std::fputs(message.c_str(), stderr);
-        return 1;
-    }
+    if (module == nullptr)
+        return module_missing();
+
+    // A module from another release may expect other settings or pages: never paired.
+    auto module_version = find<module_interface::ModuleVersion>(module, module_interface::MODULE_VERSION);
+    const char* version = module_version != nullptr ? module_version() : nullptr;
+    if (auto checked = app::check_module_version(version != nullptr ? std::optional<std::string_view>(version)
+                                                                    : std::nullopt);
+        !checked)
+        return cannot_run(checked.error());
+
+    auto display_problem = find<module_interface::DisplayProblem>(module, module_interface::DISPLAY_PROBLEM);
+    auto entry = find<module_interface::RunApplication>(module, module_interface::RUN_APPLICATION);
+    if (display_problem == nullptr || entry == nullptr)
+        return module_missing();
+    if (const char* problem = display_problem())
+        return cannot_run(problem);
     return entry(argc, argv);
 }
 

@@ -3,7 +3,10 @@
 #include <gtk/gtk.h>
 #include <webkit/webkit.h>
 
+#include <unistd.h>
+
 #include <cstdio>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <map>
@@ -16,6 +19,9 @@
 #include "commands/command_handler.h"
 #include "commands/shell_queries.h"
 #include "probe/probe_address.h"
+#include "update/banner.h"
+#include "update/update_service.h"
+#include "config/updater.h"
 #include "config/identity.h"
 #include "gtk/app_menu.h"
 #include "gtk/attention_notifier.h"
@@ -24,6 +30,7 @@
 #include "gtk/download_handler.h"
 #include "gtk/media_permissions.h"
 #include "gtk/platform_web_view.h"
+#include "gtk/rendering_choice.h"
 #include "gtk/gobject_ptr.h"
 #include "gtk/gtk_window_shell.h"
 #include "gtk/local_scheme.h"
@@ -80,6 +87,28 @@ void run_in_background(std::function<commands::Answer()> work, commands::Reply r
     }).detach();
 }
 
+// Runs blocking work on a thread of its own; what it returns runs on the main loop.
+void run_then_continue(std::function<std::function<void()>()> work)
+{
+    struct Job {
+        std::function<std::function<void()>()> work;
+        std::function<void()> then;
+    };
+    auto* job = new Job{std::move(work), {}};
+    std::thread([job] {
+        job->then = job->work();
+        g_main_context_invoke_full(
+            nullptr, G_PRIORITY_DEFAULT,
+            [](gpointer data) -> gboolean {
+                auto* finished = static_cast<Job*>(data);
+                if (finished->then)
+                    finished->then();
+                return G_SOURCE_REMOVE;
+            },
+            job, [](gpointer data) { delete static_cast<Job*>(data); });
+    }).detach();
+}
+
 // French spell checking, when the system has a French dictionary.
 void enable_french_spell_checking(WebKitWebContext* context)
 {
@@ -120,6 +149,9 @@ private:
     void schedule_popup(const url::Url& address, const url::Origin& origin);
     void close_unshown_window(WebKitWebView* view);
     void install_menu();
+    void set_up_updates();
+    void show_update_banner(const update::Notice& notice);
+    void restart(const std::filesystem::path& program);
     void run_standard_item(menu::StandardItem item);
     void show_about();
     void bring_platform_forward();
@@ -146,6 +178,10 @@ private:
     std::map<WebKitNetworkSession*, DownloadHandler> m_download_sessions;
     PlatformServices m_services;
     menu::MenuEnvironment m_menu;
+    update::Pending m_pending;
+    std::unique_ptr<update::UpdateService> m_updates;
+    // The first launch's command line, for the restart after an update.
+    std::vector<std::string> m_launch_arguments;
     std::unique_ptr<AttentionNotifier> m_attention;
     // Until the engine has been asked, meetings are assumed not to work in it.
     navigation::EngineCapabilities m_engine{.webrtc = false};
@@ -169,6 +205,7 @@ int Application::on_command_line(GApplicationCommandLine* command_line)
         return 0;
     }
     m_started = true;
+    m_launch_arguments = arguments;
     if (!set_up(app::deep_link_arguments(arguments))) {
         g_application_command_line_printerr(command_line, "%s : %s\n", std::string(config::FATAL_RUN_MESSAGE).c_str(),
                                             "réglages ou fenêtre indisponibles");
@@ -206,11 +243,11 @@ bool Application::set_up(const std::vector<std::string>& launch_links)
                       .open_platform_window = [this](std::string_view route) {
                           return m_platform->open_platform_window(route);
                       },
-                      .install_pending_update = app::install_pending_update,
+                      .install_pending_update = [this] { m_updates->install_pending_update(); },
                   });
     m_services = PlatformServices{
         .show_settings_window = [this](bool drawer) { m_lifecycle->show_settings_window(drawer); },
-        .install_pending_update = app::install_pending_update,
+        .install_pending_update = [this] { m_updates->install_pending_update(); },
         .open_popup = [this](const url::Url& address, const url::Origin& origin) { schedule_popup(address, origin); },
         .capabilities = [this] { return m_engine; },
         .nothing_to_show = [this](WebKitWebView* view) { close_unshown_window(view); },
@@ -233,6 +270,7 @@ bool Application::set_up(const std::vector<std::string>& launch_links)
     });
     enable_french_spell_checking(context);
     m_attention = std::make_unique<AttentionNotifier>(G_APPLICATION(m_application));
+    set_up_updates();
     install_menu();
 
     shell::WindowSpec settings_window{
@@ -251,12 +289,12 @@ bool Application::set_up(const std::vector<std::string>& launch_links)
 
     // The silent update check waits until the launcher has settled.
     g_timeout_add_seconds(
-        app::STARTUP_UPDATE_DELAY_SECONDS,
-        [](gpointer) -> gboolean {
-            app::check_for_updates_silently();
+        update::STARTUP_UPDATE_DELAY_SECONDS,
+        [](gpointer self) -> gboolean {
+            static_cast<Application*>(self)->m_updates->check_for_updates(update::CheckMode::Silent);
             return G_SOURCE_REMOVE;
         },
-        nullptr);
+        this);
     return true;
 }
 
@@ -272,6 +310,7 @@ WebKitWebView* Application::make_web_view(const shell::WindowSpec& spec)
         auto* view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "user-content-manager", m_bridge_content.get(),
                                                   "network-session", m_session.get(), "is-controlled-by-automation",
                                                   m_automation, nullptr));
+        apply_rendering_path(view);
         attach_bridge_web_view(m_bridge_content.get(), view);
         return view;
     }
@@ -324,6 +363,67 @@ void Application::close_unshown_window(WebKitWebView* view)
         new Request{this, std::move(label), retain(view)}, [](gpointer data) { delete static_cast<Request*>(data); });
 }
 
+void Application::set_up_updates()
+{
+    m_updates = std::make_unique<update::UpdateService>(update::UpdateEnvironment{
+        .settings = m_state->settings,
+        .pending = m_pending,
+        .target = update::running_target(),
+        .public_key = std::string(config::UPDATE_PUBLIC_KEY),
+        .run_in_background = run_then_continue,
+        .show_banner = [this](const update::Notice& notice) { show_update_banner(notice); },
+        .fetch = [](const url::Url& endpoint) { return update::fetch_update_answer(endpoint); },
+        .download = [](const url::Url& package, const std::filesystem::path& destination) {
+            return update::download_package(package, destination);
+        },
+        .running_program = [] {
+            std::error_code ignored;
+            return std::filesystem::read_symlink("/proc/self/exe", ignored);
+        },
+        .restart = [this](const std::filesystem::path& program) { restart(program); },
+    });
+}
+
+// In the window the user looks at: the focused one, else the first one shown.
+void Application::show_update_banner(const update::Notice& notice)
+{
+    std::string chosen;
+    for (const std::string& label : m_shell->labels()) {
+        GtkWindow* window = m_shell->window(label);
+        if (window != nullptr && gtk_window_is_active(window)) {
+            chosen = label;
+            break;
+        }
+        if (chosen.empty() && window != nullptr && gtk_widget_get_visible(GTK_WIDGET(window)))
+            chosen = label;
+    }
+    if (!chosen.empty())
+        m_shell->evaluate_script(chosen, update::banner_script(notice));
+}
+
+// The new program starts with the first launch's arguments in this process's
+// place. The bus name is given back first: otherwise the new program would
+// take itself for a second launch of this one.
+void Application::restart(const std::filesystem::path& program)
+{
+    if (GDBusConnection* bus = g_application_get_dbus_connection(G_APPLICATION(m_application))) {
+        g_autoptr(GVariant) released = g_dbus_connection_call_sync(
+            bus, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", "ReleaseName",
+            g_variant_new("(s)", std::string(config::APPLICATION_ID).c_str()), G_VARIANT_TYPE("(u)"),
+            G_DBUS_CALL_FLAGS_NONE, -1, nullptr, nullptr);
+    }
+    std::vector<std::string> arguments = m_launch_arguments;
+    if (arguments.empty())
+        arguments.emplace_back();
+    arguments.front() = program.string();
+    std::vector<char*> argv;
+    for (std::string& argument : arguments)
+        argv.push_back(argument.data());
+    argv.push_back(nullptr);
+    ::execv(program.c_str(), argv.data());
+    show_update_banner(update::install_failure_notice("le redémarrage a échoué"));
+}
+
 void Application::install_menu()
 {
     m_menu = menu::MenuEnvironment{
@@ -332,7 +432,7 @@ void Application::install_menu()
         .active_server = [this] { return m_state->settings.snapshot().active; },
         .open_external = [](std::string_view address) { open_external(address); },
         .reload_platform = [this] { menu::reload_platform_window(*m_shell); },
-        .check_for_updates_interactive = app::check_for_updates_interactively,
+        .check_for_updates_interactive = [this] { m_updates->check_for_updates(update::CheckMode::Interactive); },
         .change_zoom = [this](menu::ZoomMode mode, double step) {
             menu::change_zoom(m_state->settings, *m_shell, mode, step);
         },
@@ -623,6 +723,7 @@ int ruvo_run_application(int argc, char** argv)
     bool automation = false;
     for (int i = 1; i < argc; ++i)
         automation = automation || std::string_view(argv[i]) == AUTOMATION_FLAG;
+    choose_rendering_path();
 
     GObjectPtr<GDBusConnection> session_bus;
     auto gtk_application =

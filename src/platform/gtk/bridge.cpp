@@ -106,10 +106,10 @@ WebKitUserContentManager* create_bridge_content_manager(BridgeHandler handler)
     g_signal_connect_data(manager, "script-message-with-reply-received::ruvo", G_CALLBACK(on_message), data,
                           [](gpointer memory, GClosure*) { delete static_cast<HandlerData*>(memory); },
                           GConnectFlags{});
-    auto script = webkit_user_script_new(bridge_script().c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-                                         WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+    g_autoptr(WebKitUserScript) script =
+        webkit_user_script_new(bridge_script().c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                               WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
     webkit_user_content_manager_add_script(manager, script);
-    webkit_user_script_unref(script);
     return manager;
 }
 

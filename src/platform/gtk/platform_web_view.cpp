@@ -7,6 +7,7 @@
 #include "gtk/gobject_ptr.h"
 #include "gtk/media_permissions.h"
 #include "gtk/page_notice.h"
+#include "gtk/rendering_choice.h"
 #include "navigation/load_policy.h"
 #include "page/load_error_page.h"
 #include "page/page_scripts.h"
@@ -349,6 +350,7 @@ WebKitWebView* create_platform_web_view(const shell::WindowSpec& spec, PlatformS
                                               "network-session", session, "is-controlled-by-automation",
                                               services.automation, nullptr));
 
+    apply_rendering_path(view);
     WebKitSettings* settings = webkit_web_view_get_settings(view);
     webkit_settings_set_enable_webrtc(settings, TRUE);
     webkit_settings_set_enable_media_stream(settings, TRUE);

@@ -32,12 +32,12 @@
   });
 
   const STEPS = ["Adresse valide et sécurisée (HTTPS)", "Serveur Web TAVI joignable", "Service de données (Backend) disponible"];
-  // Mark drawn for each step state, and the word a screen reader hears instead.
+  // Icon drawn for each step state, and the word a screen reader hears instead.
   const MARKS = Object.freeze({
-    pending: ["…", "en cours"],
-    ok: ["✓", "réussi"],
-    bad: ["✕", "échoué"],
-    skip: ["–", "non vérifié"],
+    pending: ["dots", "en cours"],
+    ok: ["check", "réussi"],
+    bad: ["cross", "échoué"],
+    skip: ["dash", "non vérifié"],
   });
 
   const NAMES = window.ruvoNames;
@@ -45,6 +45,8 @@
   const ENTRY = NAMES.entryPoints;
 
   const $ = (id) => document.getElementById(id);
+  // Taken from the page's own symbols, so that the script names no address.
+  const SVG_NS = $("icons").namespaceURI;
   const native = window[NAMES.bridgeObject];
   const bridge = native && typeof native.invoke === "function" ? native : null;
 
@@ -113,6 +115,20 @@
     return String(error);
   }
 
+  // One of the symbols drawn in index.html (#icons). None comes from a font:
+  // they are empty boxes on a system without an emoji font, and elsewhere
+  // they pull a large colour font into the page.
+  function icon(name) {
+    const svg = document.createElementNS(SVG_NS, "svg");
+    svg.setAttribute("class", "icon");
+    svg.setAttribute("aria-hidden", "true");
+    svg.setAttribute("focusable", "false");
+    const use = document.createElementNS(SVG_NS, "use");
+    use.setAttribute("href", `#icon-${name}`);
+    svg.append(use);
+    return svg;
+  }
+
   function say(text) {
     $("message").textContent = text;
   }
@@ -134,7 +150,7 @@
 
   function renderVersion() {
     $("version").textContent = `v${state.version} · ${state.os}`;
-    $("open-shortcut").textContent = state.os === "macOS" ? "⌘O" : "Ctrl+O";
+    $("open-shortcut").replaceChildren(...(state.os === "macOS" ? [icon("command"), "O"] : ["Ctrl+O"]));
   }
 
   function renderNetwork() {
@@ -310,7 +326,7 @@
       if (stepState) item.dataset.state = stepState;
       else delete item.dataset.state;
       const [mark, spoken] = MARKS[stepState || "pending"];
-      item.querySelector(".mark").textContent = mark;
+      item.querySelector(".mark").replaceChildren(icon(mark));
       item.querySelector(".visually-hidden").textContent = ` : ${spoken}`;
     });
     box.querySelector(".summary").textContent = d ? String(d.message ?? "") : "";
@@ -425,7 +441,7 @@
     const button = document.createElement("button");
     button.type = "button";
     button.className = "icon-button";
-    button.textContent = symbol;
+    button.append(icon(symbol));
     button.title = tooltip;
     button.setAttribute("aria-label", name);
     return button;
@@ -475,19 +491,19 @@
       use.addEventListener("click", () => useServer(server.url));
       actions.append(use);
     }
-    const edit = iconButton("✎", "Modifier", `Modifier ${name}`);
+    const edit = iconButton("pencil", "Modifier", `Modifier ${name}`);
     edit.addEventListener("click", () => {
       $("drawer-address").value = server.url;
       $("drawer-label").value = server.label || "";
       $("drawer-address").focus();
     });
-    const remove = iconButton("🗑", "Retirer", `Retirer ${name}`);
+    const remove = iconButton("trash", "Retirer", `Retirer ${name}`);
     remove.classList.add("remove");
     let disarmTimer = null;
     const disarm = () => {
       clearTimeout(disarmTimer);
       delete remove.dataset.armed;
-      remove.textContent = "🗑";
+      remove.replaceChildren(icon("trash"));
       remove.title = "Retirer";
     };
     remove.addEventListener("click", () => {
@@ -704,10 +720,8 @@
       const button = document.createElement("button");
       button.type = "button";
       button.className = "tile";
-      const chevron = document.createElement("span");
-      chevron.className = "chevron";
-      chevron.setAttribute("aria-hidden", "true");
-      chevron.textContent = "›";
+      const chevron = icon("chevron");
+      chevron.classList.add("chevron");
       const label = document.createElement("span");
       label.textContent = String(entry[1]);
       button.append(chevron, label);

@@ -313,3 +313,23 @@ export function checklistOf(box) {
   const steps = Array.from(box.querySelectorAll("li"), (item) => item.dataset.state ?? "pending");
   return { steps, summary: box.querySelector(".summary").textContent };
 }
+
+// The name of a symbol drawn by the page (index.html's #icons); fails when the
+// element refers to a symbol the page does not draw.
+export function iconName(svg) {
+  const href = svg.querySelector("use")?.getAttribute("href") ?? "";
+  const symbol = href.startsWith("#icon-") && svg.ownerDocument.querySelector(`#icons > symbol[id="${href.slice(1)}"]`);
+  if (!symbol) throw new Error(`no drawn symbol for ${JSON.stringify(href)}`);
+  return href.slice("#icon-".length);
+}
+
+// What an element shows, each drawn symbol written as its name in brackets:
+// "[command]O", "[chevron]Discussions".
+export function shownText(node) {
+  let text = "";
+  for (const child of node.childNodes) {
+    if (child.nodeType === child.TEXT_NODE) text += child.data;
+    else if (child.nodeType === child.ELEMENT_NODE) text += child.matches("svg.icon") ? `[${iconName(child)}]` : shownText(child);
+  }
+  return text;
+}

@@ -1,0 +1,21 @@
+#pragma once
+
+// The functions the window module (libruvo-gui.so) exports for the program,
+// by name and type: the program finds them with dlsym.
+
+namespace ruvo::cli::module_interface {
+
+// int ruvo_run_application(int argc, char** argv): runs the windowed application.
+inline constexpr const char* RUN_APPLICATION = "ruvo_run_application";
+using RunApplication = int (*)(int, char**);
+
+// const char* ruvo_module_version(): the release the module was built from.
+inline constexpr const char* MODULE_VERSION = "ruvo_module_version";
+using ModuleVersion = const char* (*)();
+
+// const char* ruvo_display_problem(): null once the display is open, else why
+// windows cannot open (one line, no line feed).
+inline constexpr const char* DISPLAY_PROBLEM = "ruvo_display_problem";
+using DisplayProblem = const char* (*)();
+
+}  // namespace ruvo::cli::module_interface
