@@ -192,7 +192,8 @@ def _process_type(pid: int) -> str:
             arguments = cmdline.read().split(b"\0")
     except OSError:
         return ""
-    for argument in arguments:
+    # Chromium rewrites its command line as one string: split on spaces too.
+    for argument in b" ".join(arguments).split(b" "):
         if argument.startswith(b"--type="):
             return "/" + argument[len(b"--type="):].decode(errors="replace")
     return ""
@@ -228,18 +229,33 @@ def measure_memory(excluded: set[int]) -> Memory:
 FOREIGN_NAMES = ("WebKit", "chromium", "ruvo")
 
 
-def foreign_processes(excluded: set[int]) -> int:
+def foreign_processes() -> list[str]:
     """Processes of the same kinds (WebKit, Chromium, Ruvo) that are not ours:
     they share library pages with the measured ones and lower their PSS."""
     ours = set(base.process_tree(os.getpid()))
-    count = 0
+    names = []
     for entry in os.listdir("/proc"):
         if not entry.isdigit() or int(entry) in ours:
             continue
         stat = base._read_stat(int(entry))
         if stat is not None and stat[1].startswith(FOREIGN_NAMES) and not base._is_zombie(int(entry)):
-            count += 1
-    return count
+            names.append(stat[1])
+    return sorted(names)
+
+
+def gpu_flags(excluded: set[int]) -> list[str]:
+    """How Chromium's GPU process was told to draw (--use-gl, --use-angle, ...)."""
+    flags = set()
+    for pid in program_tree(excluded):
+        try:
+            with open(f"/proc/{pid}/cmdline", "rb") as cmdline:
+                arguments = b" ".join(cmdline.read().split(b"\0")).decode(errors="replace").split(" ")
+        except OSError:
+            continue
+        if "--type=gpu-process" in arguments:
+            flags.update(a for a in arguments if a.startswith(("--use-gl", "--use-angle", "--disable-gpu",
+                                                               "--enable-unsafe-swiftshader", "--gpu-")))
+    return sorted(flags)
 
 
 def end_programs(excluded: set[int]) -> None:
@@ -287,7 +303,8 @@ class Run:
     script_page_clock_ms: float = math.nan
     loaded_ms: float = math.nan
     memory: Memory = field(default_factory=Memory)
-    foreign_processes: int = 0
+    foreign_processes: list[str] = field(default_factory=list)
+    gpu_flags: list[str] = field(default_factory=list)
     load_average: float = math.nan
 
 
@@ -318,6 +335,18 @@ def program_environment(program: str, root: str, options: argparse.Namespace) ->
     return base._fresh_environment(root, extra)
 
 
+def save_frame(path: str, pixels: bytes, width: int) -> None:
+    """The page area's pixels (32-bit BGRX, as XGetImage gives them on a
+    24-bit display) as a binary PPM image."""
+    height = len(pixels) // (width * 4)
+    rgb = bytearray(width * height * 3)
+    rgb[0::3] = pixels[2::4][:width * height]
+    rgb[1::3] = pixels[1::4][:width * height]
+    rgb[2::3] = pixels[0::4][:width * height]
+    with open(path, "wb") as out:
+        out.write(f"P6 {width} {height} 255\n".encode() + bytes(rgb))
+
+
 def _poll_launcher(run: Run, process: subprocess.Popen, started: float, display: base.XDisplay,
                    known: set[int], options: argparse.Namespace) -> bool:
     """Polls the page area until first paint, then `--settle` seconds more."""
@@ -345,11 +374,16 @@ def _poll_launcher(run: Run, process: subprocess.Popen, started: float, display:
             if first_paint is None:
                 if not base._is_flat(pixels):
                     first_paint = last_change = stamp
+                    if options.snapshots:
+                        save_frame(os.path.join(options.snapshots, f"{run.program}-{run.round}-first-paint.ppm"),
+                                   pixels, window[1])
             elif pixels != previous:
                 last_change = stamp
             previous = pixels
         pause = options.interval if first_paint is None else max(options.interval, base.LATE_INTERVAL_MS)
         time.sleep(pause / 1000)
+    if options.snapshots and previous is not None and window is not None:
+        save_frame(os.path.join(options.snapshots, f"{run.program}-{run.round}-settled.ppm"), previous, window[1])
     run.window_ms = (window_seen - started) * 1000
     run.first_paint_ms = (first_paint - started) * 1000
     run.last_change_ms = (last_change - started) * 1000
@@ -417,7 +451,8 @@ def run_once(program: str, scenario: str, round_number: int, display: base.XDisp
             run.error = f"exited with status {process.returncode} before the memory measure"
             return run
         run.memory = measure_memory(excluded)
-        run.foreign_processes = foreign_processes(excluded)
+        run.foreign_processes = foreign_processes()
+        run.gpu_flags = gpu_flags(excluded)
         run.ok = True
         return run
     finally:
@@ -480,6 +515,7 @@ def summarise(runs: list[Run], programs: list[str]) -> dict:
             "platform_pss_by_process_mib": {
                 n: statistics.median([r.memory.by_process.get(n, 0.0) for r in good_p]) for n in names},
             "runs_beside_foreign_processes": sum(1 for r in good_l + good_p if r.foreign_processes),
+            "foreign_processes_seen": sorted({n for r in good_l + good_p for n in r.foreign_processes}),
         }
     return summary
 
@@ -602,6 +638,8 @@ def main() -> int:
     parser.add_argument("--timeout", type=float, default=60.0, help="seconds a run may take to its event (60)")
     parser.add_argument("--json", metavar="FILE", help="also write every run and the summary as JSON")
     parser.add_argument("--keep", action="store_true", help="keep each run's temporary directory")
+    parser.add_argument("--snapshots", metavar="DIR",
+                        help="save the launcher's page area at first paint and at the memory measure (PPM)")
     options = parser.parse_args()
 
     programs = [p for p in options.programs.split(",") if p]
@@ -620,6 +658,8 @@ def main() -> int:
         path = getattr(options, program)
         if not os.access(path, os.X_OK):
             parser.error(f"{program}: {path} is not an executable (build the release preset)")
+    if options.snapshots:
+        os.makedirs(options.snapshots, exist_ok=True)
     if not options.no_software_gl:
         options.env = SOFTWARE_GL + options.env
 
@@ -692,7 +732,8 @@ def main() -> int:
     disturbed = {p: summary[p]["runs_beside_foreign_processes"] for p in programs}
     if any(disturbed.values()):
         print("warning: runs measured while other WebKit/Chromium/Ruvo processes ran on the machine (they share "
-              "library pages and lower PSS): " + ", ".join(f"{p} {n}" for p, n in disturbed.items()))
+              "library pages and lower PSS): " + ", ".join(f"{p} {n}" for p, n in disturbed.items())
+              + "; seen: " + ", ".join(sorted({n for p in programs for n in summary[p]["foreign_processes_seen"]})))
     if options.json:
         with open(options.json, "w") as out:
             json.dump(_without_nan({

@@ -13,6 +13,7 @@
 #include <thread>
 #include <vector>
 
+#include "address/server_address.h"
 #include "app/app_state.h"
 #include "app/lifecycle.h"
 #include "app/local_pages.h"
@@ -50,6 +51,7 @@ namespace {
 constexpr const char* ICON_RESOURCE_PATH = "/org/tavi/ruvo/desktop/icons";
 constexpr const char* AUTOMATION_FLAG = "--automation";
 constexpr const char* WEBRTC_PROBE_WORLD = "ruvo-engine-probe";
+constexpr guint PREPARED_VIEW_SECONDS = 60;
 
 std::uint64_t unix_seconds()
 {
@@ -148,6 +150,7 @@ private:
     void probe_engine(WebKitWebView* web_view);
     void schedule_popup(const url::Url& address, const url::Origin& origin);
     void close_unshown_window(WebKitWebView* view);
+    void prepare_platform_view();
     void install_menu();
     void set_up_updates();
     void show_update_banner(const update::Notice& notice);
@@ -172,6 +175,10 @@ private:
     std::unique_ptr<commands::CommandHandler> m_commands;
     GObjectPtr<WebKitUserContentManager> m_bridge_content;
     GObjectPtr<WebKitNetworkSession> m_session;
+    // A platform web view made ready for the automatic opening, and its server's origin.
+    GObjectPtr<WebKitWebView> m_prepared;
+    GObjectPtr<WebKitWebView> m_handed_over;
+    url::Origin m_prepared_origin = url::Origin::opaque();
     // Cancels, when the application goes, every asynchronous call whose answer would reach it.
     GObjectPtr<GCancellable> m_cancellable = adopt(g_cancellable_new());
     MediaPermissions m_media;
@@ -283,6 +290,7 @@ bool Application::set_up(const std::vector<std::string>& launch_links)
     };
     if (!m_shell->create_window(settings_window))
         return false;
+    prepare_platform_view();
 
     if (!launch_links.empty())
         m_lifecycle->open_deep_links(launch_links);
@@ -314,7 +322,40 @@ WebKitWebView* Application::make_web_view(const shell::WindowSpec& spec)
         attach_bridge_web_view(m_bridge_content.get(), view);
         return view;
     }
+    // The platform window takes the web view made ready at start when it is for the same server.
+    if (spec.label == shell::PLATFORM_LABEL && m_prepared && spec.platform_origin
+        && *spec.platform_origin == m_prepared_origin) {
+        m_handed_over = std::move(m_prepared);
+        return m_handed_over.get();
+    }
+    m_prepared.reset();
     return create_platform_web_view(spec, m_services, m_session.get());
+}
+
+// With automatic opening, the launcher checks the active server and then
+// opens the platform: its web view and web process are made meanwhile, with
+// nothing remote loaded, so that the opening does not wait for them.
+void Application::prepare_platform_view()
+{
+    settings::Settings snapshot = m_state->settings.snapshot();
+    auto server = address::active_server_address(snapshot.active);
+    if (!snapshot.auto_open || !server)
+        return;
+    m_prepared_origin = server->origin();
+    shell::WindowSpec spec{
+        .label = std::string(shell::PLATFORM_LABEL),
+        .content = shell::WindowContent::RemotePlatform,
+        .platform_origin = m_prepared_origin,
+    };
+    auto* view = create_platform_web_view(spec, m_services, m_session.get());
+    m_prepared = retain(WEBKIT_WEB_VIEW(g_object_ref_sink(view)));
+    g_object_unref(view);
+    webkit_web_view_load_uri(m_prepared.get(), "about:blank");
+    // Unused after a while (the check failed, the user stayed): its process goes.
+    g_timeout_add_seconds(PREPARED_VIEW_SECONDS, [](gpointer self) -> gboolean {
+        static_cast<Application*>(self)->m_prepared.reset();
+        return G_SOURCE_REMOVE;
+    }, this);
 }
 
 void Application::schedule_popup(const url::Url& address, const url::Origin& origin)
@@ -573,6 +614,8 @@ void Application::probe_engine(WebKitWebView* web_view)
 
 void Application::on_window_created(const shell::WindowSpec& spec, GtkWindow* window, WebKitWebView* web_view)
 {
+    // The window holds the prepared view now.
+    m_handed_over.reset();
     if (spec.label == shell::SETTINGS_LABEL) {
         g_signal_connect(window, "close-request", G_CALLBACK(on_settings_close_request), this);
         g_signal_connect(web_view, "decide-policy", G_CALLBACK(on_settings_decide_policy), this);

@@ -365,7 +365,9 @@ WebKitWebView* create_platform_web_view(const shell::WindowSpec& spec, PlatformS
     g_signal_connect(view, "load-failed", G_CALLBACK(on_load_failed), nullptr);
     g_signal_connect(view, "load-failed-with-tls-errors", G_CALLBACK(on_tls_failure), nullptr);
     g_signal_connect(view, "load-changed", G_CALLBACK(+[](WebKitWebView* web_view, WebKitLoadEvent event, gpointer) {
-                         if (event == WEBKIT_LOAD_COMMITTED)
+                         // The blank page a view is made ready with is no page of the platform.
+                         const char* uri = webkit_web_view_get_uri(web_view);
+                         if (event == WEBKIT_LOAD_COMMITTED && g_strcmp0(uri, "about:blank") != 0)
                              state_of(web_view).committed = true;
                      }),
                      nullptr);
