@@ -189,4 +189,15 @@ std::string_view trim_white_space(std::string_view text)
     return text;
 }
 
+std::string shortened(std::string_view text, std::size_t count)
+{
+    std::string shown = decode_without_bom(text);
+    std::size_t kept = prefix_bytes(shown, count);
+    if (kept < shown.size()) {
+        shown.resize(kept);
+        shown += "…";
+    }
+    return shown;
+}
+
 }  // namespace ruvo::utf8

@@ -24,6 +24,10 @@ void append_code_point(std::string& output, char32_t code_point);
 // Byte length of the first `count` scalar values of valid UTF-8 text (whole text when shorter).
 [[nodiscard]] std::size_t prefix_bytes(std::string_view text, std::size_t count);
 
+// Outside text made fit for a message: invalid sequences replaced, cut after
+// `count` code points with "…" marking the cut.
+[[nodiscard]] std::string shortened(std::string_view text, std::size_t count);
+
 // True when the text holds a C0 control, DEL or a C1 control (U+0080 to U+009F).
 [[nodiscard]] bool has_control_character(std::string_view text);
 

@@ -4,10 +4,10 @@
 
 #include <chrono>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <string>
 
+#include "common/curl_request.h"
 #include "config/identity.h"
 #include "probe/discovery_verdict.h"
 
@@ -16,13 +16,6 @@ namespace ruvo::probe {
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-struct CurlEasyCleanup {
-    void operator()(CURL* handle) const { curl_easy_cleanup(handle); }
-};
-struct CurlListFree {
-    void operator()(curl_slist* list) const { curl_slist_free_all(list); }
-};
 
 struct Transfer {
     Clock::time_point started;
@@ -79,12 +72,6 @@ FailureKind classify(CURLcode code)
     }
 }
 
-void initialize_curl_once()
-{
-    static std::once_flag once;
-    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-}
-
 }  // namespace
 
 std::string probe_user_agent()
@@ -95,9 +82,9 @@ std::string probe_user_agent()
 Diagnostic probe_address(const url::Url& server, int timeout_seconds)
 {
     std::string address = server.href();
-    initialize_curl_once();
-    std::unique_ptr<CURL, CurlEasyCleanup> handle(curl_easy_init());
-    std::unique_ptr<curl_slist, CurlListFree> headers(curl_slist_append(nullptr, "Accept: application/json"));
+    curl::initialize_once();
+    curl::Easy handle(curl_easy_init());
+    curl::HeaderList headers(curl_slist_append(nullptr, "Accept: application/json"));
     if (!handle || !headers)
         return failed_diagnostic(address, MESSAGE_NO_NETWORK_STACK);
 
@@ -109,16 +96,7 @@ Diagnostic probe_address(const url::Url& server, int timeout_seconds)
 
     Transfer transfer;
     CURL* curl = handle.get();
-    curl_easy_setopt(curl, CURLOPT_URL, discovery_url.c_str());
-    curl_easy_setopt(curl, CURLOPT_HTTPGET, 1L);
-    curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers.get());
-    curl_easy_setopt(curl, CURLOPT_USERAGENT, user_agent.c_str());
-    curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 0L);
-    curl_easy_setopt(curl, CURLOPT_TIMEOUT, static_cast<long>(timeout_seconds));
-    curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
-    curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
-    curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "https");
+    curl::set_secure_get(curl, discovery_url.c_str(), headers.get(), user_agent.c_str(), timeout_seconds);
     curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, on_header);
     curl_easy_setopt(curl, CURLOPT_HEADERDATA, &transfer);
     curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, on_body);

@@ -36,13 +36,7 @@ Result<std::optional<std::string>> optional_string(const Json& object, const cha
 // A text from the service, short enough for a message.
 std::string shown_text(std::string_view text)
 {
-    std::string shown = utf8::decode_without_bom(text);
-    std::size_t kept = utf8::prefix_bytes(shown, MESSAGE_TEXT_SCALARS);
-    bool cut = kept < shown.size();
-    shown.resize(kept);
-    if (cut)
-        shown += "…";
-    return shown;
+    return utf8::shortened(text, MESSAGE_TEXT_SCALARS);
 }
 
 struct Package {

@@ -5,21 +5,15 @@
 
 #include <cstdio>
 #include <memory>
-#include <mutex>
 #include <optional>
 
+#include "common/curl_request.h"
 #include "config/identity.h"
 
 namespace ruvo::update {
 
 namespace {
 
-struct CurlEasyCleanup {
-    void operator()(CURL* handle) const { curl_easy_cleanup(handle); }
-};
-struct CurlListFree {
-    void operator()(curl_slist* list) const { curl_slist_free_all(list); }
-};
 struct FileClose {
     void operator()(std::FILE* file) const { std::fclose(file); }
 };
@@ -70,12 +64,6 @@ std::string describe(CURLcode code)
     }
 }
 
-void initialize_curl_once()
-{
-    static std::once_flag once;
-    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-}
-
 struct Exchange {
     long status = 0;
     std::optional<std::string> location;
@@ -84,25 +72,16 @@ struct Exchange {
 // One request, no redirect followed; the body goes to `sink`.
 Result<Exchange> perform(const url::Url& address, const char* accept, Sink& sink, std::chrono::seconds time_out)
 {
-    initialize_curl_once();
-    std::unique_ptr<CURL, CurlEasyCleanup> handle(curl_easy_init());
+    curl::initialize_once();
+    curl::Easy handle(curl_easy_init());
     std::string accept_header = std::string("Accept: ") + accept;
-    std::unique_ptr<curl_slist, CurlListFree> headers(curl_slist_append(nullptr, accept_header.c_str()));
+    curl::HeaderList headers(curl_slist_append(nullptr, accept_header.c_str()));
     if (!handle || !headers)
         return Failure{"réseau indisponible", FailureKind::Network};
     std::string target = address.href();
     std::string user_agent = updater_user_agent();
     CURL* curl = handle.get();
-    curl_easy_setopt(curl, CURLOPT_URL, target.c_str());
-    curl_easy_setopt(curl, CURLOPT_HTTPGET, 1L);
-    curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers.get());
-    curl_easy_setopt(curl, CURLOPT_USERAGENT, user_agent.c_str());
-    curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 0L);
-    curl_easy_setopt(curl, CURLOPT_TIMEOUT, static_cast<long>(time_out.count()));
-    curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
-    curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
-    curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "https");
+    curl::set_secure_get(curl, target.c_str(), headers.get(), user_agent.c_str(), static_cast<long>(time_out.count()));
     curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, on_body);
     curl_easy_setopt(curl, CURLOPT_WRITEDATA, &sink);
 

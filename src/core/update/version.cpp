@@ -81,13 +81,7 @@ std::strong_ordering compare_identifier(std::string_view left, std::string_view 
 // "version invalide « text »", the text cut to a few dozen characters.
 std::string invalid_version_message(std::string_view text)
 {
-    std::string shown = utf8::decode_without_bom(text);
-    std::size_t kept = utf8::prefix_bytes(shown, MESSAGE_TEXT_SCALARS);
-    bool cut = kept < shown.size();
-    shown.resize(kept);
-    if (cut)
-        shown += "…";
-    return "version invalide « " + shown + " »";
+    return "version invalide « " + utf8::shortened(text, MESSAGE_TEXT_SCALARS) + " »";
 }
 
 }  // namespace
