@@ -368,19 +368,27 @@ UPDATE_PREFIX = "/api/v1/apps/updates/team/"
 UPDATE_PAGE = """<script>
 (function () {
   var reported = new WeakSet();
+  var sent = Promise.resolve();
+  // One after the other, so that the records keep the banners' order.
   function report(text) {
-    fetch("/__test__/record", {method: "POST", headers: {"Content-Type": "application/json"},
-      body: JSON.stringify({kind: "banner", text: text, page: location.href})});
+    sent = sent.then(function () {
+      return fetch("/__test__/record", {method: "POST", headers: {"Content-Type": "application/json"},
+        body: JSON.stringify({kind: "banner", text: text, page: location.href})});
+    }).catch(function () {});
   }
-  new MutationObserver(function () {
-    var banner = document.getElementById("tavi-update-banner");
-    if (!banner || reported.has(banner)) return;
-    reported.add(banner);
-    var buttons = Array.prototype.map.call(banner.querySelectorAll("button"), function (b) { return b.textContent; });
-    report(banner.querySelector("strong").textContent + "\\n" + banner.querySelector("div").textContent
-           + "\\n[" + buttons.join("|") + "]");
-    var accept = banner.querySelectorAll("button")[1];
-    if (accept && new URLSearchParams(location.search).get("accept") === "1") accept.click();
+  // Every banner added is reported, also one replaced before this callback runs.
+  new MutationObserver(function (records) {
+    records.forEach(function (record) {
+      Array.prototype.forEach.call(record.addedNodes, function (banner) {
+        if (banner.id !== "tavi-update-banner" || reported.has(banner)) return;
+        reported.add(banner);
+        var buttons = Array.prototype.map.call(banner.querySelectorAll("button"), function (b) { return b.textContent; });
+        report(banner.querySelector("strong").textContent + "\\n" + banner.querySelector("div").textContent
+               + "\\n[" + buttons.join("|") + "]");
+        var accept = banner.querySelectorAll("button")[1];
+        if (accept && new URLSearchParams(location.search).get("accept") === "1") accept.click();
+      });
+    });
   }).observe(document.documentElement, {childList: true, subtree: true});
 })();
 </script>"""
