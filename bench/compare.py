@@ -61,6 +61,7 @@ from dataclasses import dataclass, field
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 SOURCE = os.path.dirname(HERE)
+sys.dont_write_bytecode = True  # no __pycache__ in the source tree
 sys.path.insert(0, HERE)
 import startup as base  # noqa: E402  (the pixel and process helpers)
 
@@ -182,7 +183,8 @@ def program_tree(excluded: set[int]) -> dict[int, str]:
             tree.pop(gone, None)
     named = {}
     for pid, name in tree.items():
-        named[pid] = name + _process_type(pid)
+        if not base._is_zombie(pid):
+            named[pid] = name + _process_type(pid)
     return named
 
 
@@ -203,25 +205,41 @@ def _process_type(pid: int) -> str:
 class Memory:
     pss_mib: float = math.nan
     rss_sum_mib: float = math.nan
+    anonymous_mib: float = math.nan
     measure: str = ""
     processes: int = 0
     by_process: dict[str, float] = field(default_factory=dict)
 
 
+def anonymous_kib(pid: int) -> int:
+    """Anonymous memory of a process (heap, stacks, JIT...): shared with no
+    other program, so unlike PSS it does not move when others start."""
+    try:
+        with open(f"/proc/{pid}/smaps_rollup") as rollup:
+            for line in rollup:
+                if line.startswith("Anonymous:"):
+                    return int(line.split()[1])
+    except OSError:
+        pass
+    return 0
+
+
 def measure_memory(excluded: set[int]) -> Memory:
     memory = Memory()
-    total, rss, measures = 0, 0, set()
+    total, rss, anonymous, measures = 0, 0, 0, set()
     for pid, name in program_tree(excluded).items():
         measured = base.resident_kib(pid)
         if measured is None:
             continue
         total += measured[0]
         rss += measured[2]
+        anonymous += anonymous_kib(pid)
         measures.add(measured[1])
         memory.processes += 1
         memory.by_process[name] = memory.by_process.get(name, 0.0) + measured[0] / 1024
     memory.pss_mib = total / 1024
     memory.rss_sum_mib = rss / 1024
+    memory.anonymous_mib = anonymous / 1024
     memory.measure = "+".join(sorted(measures))
     return memory
 
@@ -254,8 +272,27 @@ def gpu_flags(excluded: set[int]) -> list[str]:
             continue
         if "--type=gpu-process" in arguments:
             flags.update(a for a in arguments if a.startswith(("--use-gl", "--use-angle", "--disable-gpu",
-                                                               "--enable-unsafe-swiftshader", "--gpu-")))
+                                                               "--enable-unsafe-swiftshader")))
     return sorted(flags)
+
+
+# Mapped files that tell which GL stack a process draws with.
+GRAPHICS_MARKERS = (("libLLVM", "llvm"), ("swrast_dri", "mesa-swrast"), ("libgallium", "mesa-gallium"),
+                    ("libGLX_mesa", "glx-mesa"), ("libEGL_mesa", "egl-mesa"),
+                    ("swiftshader", "swiftshader"), ("libvulkan", "vulkan"), ("libGLESv2", "angle-gles"))
+
+
+def graphics_libraries(excluded: set[int]) -> dict[str, list[str]]:
+    """process name -> the GL-related libraries it has mapped (llvm = llvmpipe)."""
+    found: dict[str, set[str]] = {}
+    for pid, name in program_tree(excluded).items():
+        try:
+            with open(f"/proc/{pid}/maps") as maps:
+                text = maps.read()
+        except OSError:
+            continue
+        found.setdefault(name, set()).update(tag for marker, tag in GRAPHICS_MARKERS if marker in text)
+    return {name: sorted(tags) for name, tags in found.items()}
 
 
 def end_programs(excluded: set[int]) -> None:
@@ -299,12 +336,15 @@ class Run:
     window_ms: float = math.nan
     first_paint_ms: float = math.nan
     last_change_ms: float = math.nan
+    discovery_ms: float = math.nan
+    page_request_ms: float = math.nan
     platform_ms: float = math.nan
     script_page_clock_ms: float = math.nan
     loaded_ms: float = math.nan
     memory: Memory = field(default_factory=Memory)
     foreign_processes: list[str] = field(default_factory=list)
     gpu_flags: list[str] = field(default_factory=list)
+    graphics: dict[str, list[str]] = field(default_factory=dict)
     load_average: float = math.nan
 
 
@@ -390,6 +430,15 @@ def _poll_launcher(run: Run, process: subprocess.Popen, started: float, display:
     return True
 
 
+def note_request(run: Run, event: dict, started: float) -> None:
+    """The first server check (GET /mobile/setup/) and page request of a run."""
+    at = (event["monotonic"] - started) * 1000
+    if event.get("path", "").startswith("/mobile/setup") and math.isnan(run.discovery_ms):
+        run.discovery_ms = at
+    elif event.get("path", "").startswith("/ruvo") and math.isnan(run.page_request_ms):
+        run.page_request_ms = at
+
+
 def _wait_platform(run: Run, process: subprocess.Popen, started: float, started_wall: float,
                    server: PageServer, options: argparse.Namespace) -> bool:
     """Waits for the page's first-script beacon, then `--platform-settle` s."""
@@ -418,6 +467,8 @@ def _wait_platform(run: Run, process: subprocess.Popen, started: float, started_
                 run.script_page_clock_ms = wall_ms - started_wall * 1000
         elif event.get("event") == "loaded" and math.isnan(run.loaded_ms):
             run.loaded_ms = (event["monotonic"] - started) * 1000
+        elif event.get("event") == "request":
+            note_request(run, event, started)
     return True
 
 
@@ -432,6 +483,7 @@ def run_once(program: str, scenario: str, round_number: int, display: base.XDisp
         write_ruvo_settings(environment["XDG_CONFIG_HOME"], server.platform_url("/"))
     command = command_for(program, scenario, options, server, root)
     known = set(display.top_levels())
+    base._reap_zombies()
     server.drain()
     run.load_average = os.getloadavg()[0]
     process = None
@@ -453,6 +505,7 @@ def run_once(program: str, scenario: str, round_number: int, display: base.XDisp
         run.memory = measure_memory(excluded)
         run.foreign_processes = foreign_processes()
         run.gpu_flags = gpu_flags(excluded)
+        run.graphics = graphics_libraries(excluded)
         run.ok = True
         return run
     finally:
@@ -507,6 +560,8 @@ def summarise(runs: list[Run], programs: list[str]) -> dict:
             "last_change_ms": spread([r.last_change_ms for r in good_l]),
             "launcher_pss_mib": spread([r.memory.pss_mib for r in good_l]),
             "platform_ms": spread([r.platform_ms for r in good_p]),
+            "discovery_ms": spread([r.discovery_ms for r in good_p]),
+            "page_request_ms": spread([r.page_request_ms for r in good_p]),
             "script_page_clock_ms": spread([r.script_page_clock_ms for r in good_p]),
             "loaded_ms": spread([r.loaded_ms for r in good_p]),
             "platform_pss_mib": spread([r.memory.pss_mib for r in good_p]),
@@ -559,6 +614,8 @@ def details_table(summary: dict, programs: list[str]) -> str:
                ("window", lambda s: _ms(s["window_ms"])),
                ("launcher last change", lambda s: _ms(s["last_change_ms"])),
                ("PSS launcher (+2 s)", lambda s: _mib(s["launcher_pss_mib"])),
+               ("server check request", lambda s: _ms(s["discovery_ms"])),
+               ("page request", lambda s: _ms(s["page_request_ms"])),
                ("first script, page clock", lambda s: _ms(s["script_page_clock_ms"])),
                ("platform `load` beacon", lambda s: _ms(s["loaded_ms"])),
                ("RSS sum, platform open", lambda s: _mib(s["platform_rss_sum_mib"])),
@@ -729,6 +786,14 @@ def main() -> int:
     for program in programs:
         parts = summary[program]["platform_pss_by_process_mib"]
         print(f"  {program}: " + ", ".join(f"{k} {v:.1f}" for k, v in sorted(parts.items(), key=lambda kv: -kv[1])))
+    print("GL libraries mapped with the platform open (llvm = Mesa llvmpipe):")
+    for program in programs:
+        seen: dict[str, set[str]] = {}
+        for run in runs:
+            if run.ok and run.program == program and run.scenario == "platform":
+                for name, tags in run.graphics.items():
+                    seen.setdefault(name, set()).update(tags)
+        print(f"  {program}: " + "; ".join(f"{n} {'+'.join(sorted(t)) or '-'}" for n, t in sorted(seen.items())))
     disturbed = {p: summary[p]["runs_beside_foreign_processes"] for p in programs}
     if any(disturbed.values()):
         print("warning: runs measured while other WebKit/Chromium/Ruvo processes ran on the machine (they share "

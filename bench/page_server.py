@@ -13,6 +13,7 @@ with) and time.time():
     {"event": "first-script", "monotonic": ..., "wall": ..., "data": {...}}
     {"event": "loaded", ...}      the page's navigation timing after `load`
     {"event": "tick", ...}        soak page: every 10 s, its count of updates
+    {"event": "request", "path": ...}  a GET of /mobile/setup/ or of the page
 
 HTTPS, certificate RUVO_TEST_CERT_DIR/server.pem (tests/fake_platform/test_network.sh
 makes it, for tavi.test, *.tavi.test and 127.0.0.1):
@@ -194,13 +195,19 @@ def _make_platform_handler(page: bytes, lock: threading.Lock):
             if body and self.command != "HEAD":
                 self.wfile.write(body)
 
+        def _stamp(self, path: str) -> None:
+            _emit(lock, {"event": "request", "path": path, "monotonic": time.monotonic(), "wall": time.time(),
+                         "host": self.headers.get("Host", "")})
+
         def do_GET(self) -> None:  # noqa: N802 (the name http.server calls)
             path = urllib.parse.urlsplit(self.path).path
             if path.rstrip("/") + "/" == "/mobile/setup/":
+                self._stamp(path)
                 self._send(200, json.dumps(DISCOVERY).encode(), "application/json")
             elif path.startswith(UPDATES_PREFIX):
                 self._send(204)
             elif path == "/ruvo" or path.startswith("/ruvo/"):
+                self._stamp(path)
                 self._send(200, page, "text/html; charset=utf-8")
             else:
                 self._send(404, b"not found\n")

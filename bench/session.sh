@@ -15,6 +15,7 @@ fi
 work=$(mktemp -d /tmp/ruvo-bench.XXXXXX)
 xvfb_pid=""
 bus_pid=""
+# shellcheck disable=SC2317 # run by the EXIT trap
 cleanup() {
   if [ -n "$bus_pid" ]; then
     kill "$bus_pid" 2>/dev/null || true

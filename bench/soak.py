@@ -33,6 +33,7 @@ import tempfile
 import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
+sys.dont_write_bytecode = True  # no __pycache__ in the source tree
 sys.path.insert(0, HERE)
 import compare  # noqa: E402
 import startup as base  # noqa: E402
@@ -113,6 +114,7 @@ def main() -> int:
             process = subprocess.Popen([options.ruvo], env=environment, stdin=subprocess.DEVNULL, stdout=log,
                                        stderr=subprocess.STDOUT, cwd=environment["HOME"])
         origin = None
+        phases: dict[str, float] = {}
         while origin is None:
             if time.monotonic() > started + options.timeout:
                 raise RuntimeError("no first-script beacon before the timeout")
@@ -121,7 +123,10 @@ def main() -> int:
             event = server.next_event(0.25)
             if event and event.get("event") == "first-script" and event["monotonic"] >= started:
                 origin = event["monotonic"]
-        print(f"page's first script {(origin - started) * 1000:.0f} ms after the start", file=sys.stderr)
+            elif event and event.get("event") == "request":
+                phases.setdefault(event.get("path", "?"), (event["monotonic"] - started) * 1000)
+        print(f"start: " + ", ".join(f"GET {path} at {ms:.0f} ms" for path, ms in phases.items())
+              + f", page's first script at {(origin - started) * 1000:.0f} ms", file=sys.stderr)
 
         count = int(options.duration // options.sample)
         for index in range(1, count + 1):
@@ -138,13 +143,16 @@ def main() -> int:
                                    f"{time.monotonic() - origin:.0f} s")
             memory = compare.measure_memory(excluded)
             sample = {"t": index * options.sample, "pss_mib": memory.pss_mib, "rss_sum_mib": memory.rss_sum_mib,
-                      "processes": memory.processes, "groups": grouped(memory.by_process),
-                      "updates": ticks[-1][1] if ticks else 0, "load": os.getloadavg()[0]}
+                      "anonymous_mib": memory.anonymous_mib, "processes": memory.processes,
+                      "groups": grouped(memory.by_process), "updates": ticks[-1][1] if ticks else 0,
+                      "load": os.getloadavg()[0], "foreign": compare.foreign_processes()}
             samples.append(sample)
             g = sample["groups"]
             print(f"t {sample['t']:5.0f} s  PSS {memory.pss_mib:6.1f} MiB (UI {g['UI']:.1f}, web {g['web']:.1f}, "
-                  f"network {g['network']:.1f}, other {g['other']:.1f}), {memory.processes} processes, "
-                  f"{sample['updates']} updates, load {sample['load']:.2f}", file=sys.stderr)
+                  f"network {g['network']:.1f}, other {g['other']:.1f}), RSS sum {memory.rss_sum_mib:.1f}, "
+                  f"anonymous {memory.anonymous_mib:.1f} MiB, {memory.processes} processes, "
+                  f"{sample['updates']} updates, load {sample['load']:.2f}, "
+                  f"{len(sample['foreign'])} foreign processes", file=sys.stderr)
         status = 0
     except RuntimeError as error:
         print(f"soak stopped: {error}", file=sys.stderr)
@@ -169,22 +177,33 @@ def main() -> int:
     print(f"{date}, {machine['nproc']} CPU(s) {machine['cpu']}; ruvo on a page changing its content and title "
           f"every {options.update_ms} ms; growth relative to t = {baseline['t']:.0f} s")
     print()
-    print("| t (s) | PSS tree (MiB) | growth | UI | web | network | other | page updates |")
-    print("|---|---|---|---|---|---|---|---|")
+    print("| t (s) | PSS tree (MiB) | growth | RSS sum | growth | anonymous | growth | UI PSS | web PSS | "
+          "network PSS | page updates | other WebKit/ruvo processes |")
+    print("|---|---|---|---|---|---|---|---|---|---|---|---|")
+
+    def change(key: str, sample: dict) -> str:
+        growth = sample[key] - baseline[key]
+        return f"{growth:+.1f} ({growth / baseline[key] * 100:+.1f} %)"
+
     for sample in samples:
         g, b = sample["groups"], baseline["groups"]
-        growth = sample["pss_mib"] - baseline["pss_mib"]
-        print(f"| {sample['t']:.0f} | {sample['pss_mib']:.1f} | {growth:+.1f} MiB "
-              f"({growth / baseline['pss_mib'] * 100:+.1f} %) | {g['UI']:.1f} ({g['UI'] - b['UI']:+.1f}) | "
+        print(f"| {sample['t']:.0f} | {sample['pss_mib']:.1f} | {change('pss_mib', sample)} | "
+              f"{sample['rss_sum_mib']:.1f} | {change('rss_sum_mib', sample)} | {sample['anonymous_mib']:.1f} | "
+              f"{change('anonymous_mib', sample)} | {g['UI']:.1f} ({g['UI'] - b['UI']:+.1f}) | "
               f"{g['web']:.1f} ({g['web'] - b['web']:+.1f}) | {g['network']:.1f} ({g['network'] - b['network']:+.1f}) "
-              f"| {g['other']:.1f} | {sample['updates']} |")
-    after = [(s["t"], s["pss_mib"]) for s in samples if s["t"] >= baseline["t"]]
+              f"| {sample['updates']} | {len(sample['foreign'])} |")
     last = samples[-1]
     expected = int(last["t"] * 1000 / options.update_ms)
     print()
-    print(f"from t = {baseline['t']:.0f} s to {last['t']:.0f} s: {last['pss_mib'] - baseline['pss_mib']:+.1f} MiB, "
-          f"slope {slope_mib_per_minute(after):+.2f} MiB/min; the page made {last['updates']} updates by its last "
-          f"report (about {expected} expected at t = {last['t']:.0f} s)")
+    for key, title in (("pss_mib", "PSS"), ("rss_sum_mib", "RSS sum"), ("anonymous_mib", "anonymous")):
+        after = [(s["t"], s[key]) for s in samples if s["t"] >= baseline["t"]]
+        print(f"{title}: from t = {baseline['t']:.0f} s to {last['t']:.0f} s {last[key] - baseline[key]:+.1f} MiB, "
+              f"slope {slope_mib_per_minute(after):+.2f} MiB/min")
+    print(f"the page made {last['updates']} updates by its last report (about {expected} expected at "
+          f"t = {last['t']:.0f} s)")
+    if any(s["foreign"] for s in samples):
+        print("warning: WebKit/ruvo processes of other programs ran during some samples: they share library "
+              "pages and lower PSS (RSS sum and anonymous memory are not affected)")
     if options.json:
         with open(options.json, "w") as out:
             json.dump({"date": date, "machine": machine, "options": vars(options), "samples": samples,
