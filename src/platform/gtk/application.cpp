@@ -18,6 +18,7 @@
 #include "app/lifecycle.h"
 #include "app/local_pages.h"
 #include "commands/command_handler.h"
+#include "commands/early_probe.h"
 #include "commands/shell_queries.h"
 #include "probe/probe_address.h"
 #include "update/banner.h"
@@ -177,6 +178,7 @@ private:
     GObjectPtr<WebKitNetworkSession> m_session;
     // A platform web view made ready for the automatic opening, and its server's origin.
     GObjectPtr<WebKitWebView> m_prepared;
+    commands::EarlyProbe m_early_probe;
     GObjectPtr<WebKitWebView> m_handed_over;
     url::Origin m_prepared_origin = url::Origin::opaque();
     // Cancels, when the application goes, every asynchronous call whose answer would reach it.
@@ -267,7 +269,11 @@ bool Application::set_up(const std::vector<std::string>& launch_links)
         .platform_open = [this] { return m_lifecycle->platform_is_open(); },
         .open_platform = [this](const std::optional<std::string>& target) { return m_platform->open_platform(target); },
         .open_platform_window = [this](std::string_view route) { return m_platform->open_platform_window(route); },
-        .probe = probe::probe_address,
+        .probe = [this](const url::Url& server, int timeout_seconds) {
+            if (auto early = m_early_probe.take(server, timeout_seconds))
+                return *early;
+            return probe::probe_address(server, timeout_seconds);
+        },
         .run_in_background = run_in_background,
         .now = unix_seconds,
         .forget_website_data =
@@ -333,14 +339,16 @@ WebKitWebView* Application::make_web_view(const shell::WindowSpec& spec)
 }
 
 // With automatic opening, the launcher checks the active server and then
-// opens the platform: its web view and web process are made meanwhile, with
-// nothing remote loaded, so that the opening does not wait for them.
+// opens the platform: the probe starts now, and the web view and its web
+// process are made meanwhile, with nothing remote loaded, so that neither
+// the check nor the opening waits for the launcher page to load.
 void Application::prepare_platform_view()
 {
     settings::Settings snapshot = m_state->settings.snapshot();
     auto server = address::active_server_address(snapshot.active);
     if (!snapshot.auto_open || !server)
         return;
+    m_early_probe.start(*server, probe::ACTIVE_CHECK_TIMEOUT_SECONDS, probe::probe_address);
     m_prepared_origin = server->origin();
     shell::WindowSpec spec{
         .label = std::string(shell::PLATFORM_LABEL),

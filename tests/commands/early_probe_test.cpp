@@ -1,0 +1,52 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <future>
+
+#include "commands/early_probe.h"
+
+namespace ruvo::commands {
+namespace {
+
+url::Url server(const char* text)
+{
+    return *url::Url::parse(text);
+}
+
+probe::Diagnostic healthy(const url::Url& address, int)
+{
+    return probe::Diagnostic{address.href(), true, true, true, 42, "Connexion vérifiée en 42 ms."};
+}
+
+TEST(EarlyProbe, TheFirstCheckOfTheSameServerTakesTheEarlyAnswerOnce)
+{
+    EarlyProbe early;
+    std::promise<void> release;
+    std::shared_future<void> released = release.get_future().share();
+    std::atomic<int> probes = 0;
+    early.start(server("https://a.example/"), 5, [&](const url::Url& address, int timeout) {
+        ++probes;
+        released.wait();  // still under way when the check asks
+        return healthy(address, timeout);
+    });
+    auto waiting = std::async(std::launch::async, [&] { return early.take(server("https://a.example/"), 5); });
+    release.set_value();
+    auto answer = waiting.get();
+    ASSERT_TRUE(answer);
+    EXPECT_EQ(answer->latency_ms, 42u);
+    EXPECT_EQ(probes.load(), 1);
+    EXPECT_FALSE(early.take(server("https://a.example/"), 5)) << "an answer serves one check only";
+}
+
+TEST(EarlyProbe, AnotherServerOrTimeOutProbesAgain)
+{
+    EarlyProbe early;
+    EXPECT_FALSE(early.take(server("https://a.example/"), 5)) << "nothing started";
+    early.start(server("https://a.example/"), 5, healthy);
+    EXPECT_FALSE(early.take(server("https://b.example/"), 5));
+    early.start(server("https://a.example/"), 5, healthy);
+    EXPECT_FALSE(early.take(server("https://a.example/"), 10));
+}
+
+}  // namespace
+}  // namespace ruvo::commands
