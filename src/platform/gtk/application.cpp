@@ -67,29 +67,6 @@ std::string json_text(const Json& value)
     return value.dump(-1, ' ', false, Json::error_handler_t::replace);
 }
 
-// Runs blocking work (a probe) on a thread of its own; the answer goes back
-// to the caller from the main loop.
-void run_in_background(std::function<commands::Answer()> work, commands::Reply reply)
-{
-    struct Job {
-        std::function<commands::Answer()> work;
-        commands::Reply reply;
-        std::optional<commands::Answer> answer;
-    };
-    auto* job = new Job{std::move(work), std::move(reply), std::nullopt};
-    std::thread([job] {
-        job->answer.emplace(job->work());
-        g_main_context_invoke_full(
-            nullptr, G_PRIORITY_DEFAULT,
-            [](gpointer data) -> gboolean {
-                auto* finished = static_cast<Job*>(data);
-                finished->reply(std::move(*finished->answer));
-                return G_SOURCE_REMOVE;
-            },
-            job, [](gpointer data) { delete static_cast<Job*>(data); });
-    }).detach();
-}
-
 // Runs blocking work on a thread of its own; what it returns runs on the main loop.
 void run_then_continue(std::function<std::function<void()>()> work)
 {
@@ -110,6 +87,15 @@ void run_then_continue(std::function<std::function<void()>()> work)
             },
             job, [](gpointer data) { delete static_cast<Job*>(data); });
     }).detach();
+}
+
+// A command's blocking work (a probe); the answer goes back to the caller from the main loop.
+void run_in_background(std::function<commands::Answer()> work, commands::Reply reply)
+{
+    run_then_continue([work = std::move(work), reply = std::move(reply)]() -> std::function<void()> {
+        auto answer = std::make_shared<commands::Answer>(work());
+        return [reply, answer] { reply(std::move(*answer)); };
+    });
 }
 
 // French spell checking, when the system has a French dictionary.
