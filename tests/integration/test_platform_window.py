@@ -430,13 +430,16 @@ class WindowLifeTest(PlatformTestCase):
                 driver.switch_to_window(platform_handle)
 
                 act(platform_window.id)
-                # The window's inside (menu bar and page) takes the new size.
+                # The window's inside (menu bar and page) takes the new size, and the
+                # page's width shows that the program has laid itself out in it.
+                page_width = "return window.innerWidth;"
                 if inner_size:
-                    harness.wait_until(lambda: list(harness.window_size(platform_window.id)) == inner_size,
+                    harness.wait_until(lambda: list(harness.window_size(platform_window.id)) == inner_size
+                                       and driver.execute(page_width) == inner_size[0],
                                        message="the new window size")
                 else:
-                    harness.wait_until(lambda: harness.window_size(platform_window.id)[0] > 1100,
-                                       message="the larger window")
+                    harness.wait_until(lambda: harness.window_size(platform_window.id)[0] > 1100
+                                       and driver.execute(page_width) > 1100, message="the larger window")
                 harness.close_window(platform_window.id)
 
                 harness.wait_until(lambda: [w.id for w in harness.list_windows()] == [settings_window.id]
