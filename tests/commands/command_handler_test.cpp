@@ -84,7 +84,7 @@ TEST_F(CommandsTest, FirstStartState)
     auto state = call("desktop_state");
     ASSERT_TRUE(state);
     EXPECT_EQ(state->dump(),
-              R"({"active":"","auto_open":true,"servers":[],"version":"0.1.0","os":"Linux","platform_open":false})");
+              R"({"active":"","auto_open":true,"servers":[],"version":"0.1.0","os":"Linux","platform_open":false,"auto_opened":false})");
 }
 
 TEST_F(CommandsTest, GuardRefusesEveryOtherWindowAndPage)
@@ -267,6 +267,59 @@ TEST_F(CommandsTest, CheckActiveRecordsOnlyFullSuccess)
     ASSERT_TRUE(call("check_active"));
     EXPECT_EQ(store.snapshot().servers[0].last_ok, 1700000000u);
     EXPECT_EQ(store.snapshot().servers[0].last_latency_ms, 80u);
+}
+
+TEST_F(CommandsTest, TheProgramOpensAfterTheEarlyCheckOnlyBeforeThePageDecides)
+{
+    struct Row {
+        const char* name;
+        bool auto_open = true;
+        bool platform_open = false;
+        bool page_asked = false;
+        bool backend_ok = true;
+        const char* server = "https://tavi.example/";
+        bool opens = true;
+    };
+    const Row rows[] = {
+        {.name = "opens"},
+        {.name = "switch off", .auto_open = false, .opens = false},
+        {.name = "platform already open", .platform_open = true, .opens = false},
+        {.name = "the page has asked for its state", .page_asked = true, .opens = false},
+        {.name = "data service down", .backend_ok = false, .opens = false},
+        {.name = "answer for another server", .server = "https://other.example/", .opens = false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        testing_support::TempDirectory fresh;
+        settings::SettingsStore settings(fresh.path(), settings::default_settings());
+        ASSERT_TRUE(settings.modify([&](settings::Settings& s) {
+            s.servers.push_back({"https://tavi.example/", "Siège", 1, 2, 0});
+            s.active = "https://tavi.example/";
+            s.auto_open = row.auto_open;
+            return ok();
+        }));
+        std::vector<std::string> targets;
+        CommandHandler commands(CommandEnvironment{
+            .settings = settings,
+            .platform_open = [&] { return row.platform_open; },
+            .open_platform = [&](const std::optional<std::string>& target) -> Status {
+                targets.push_back(target.value_or("(absent)"));
+                return ok();
+            },
+            .now = [] { return std::uint64_t{1700000000}; },
+        });
+        if (row.page_asked) {
+            ASSERT_TRUE(commands.desktop_state());
+        }
+        probe::Diagnostic answer{row.server, true, true, row.backend_ok, 80, "Connexion vérifiée en 80 ms."};
+        EXPECT_EQ(commands.open_after_early_check(*url::Url::parse(row.server), answer), row.opens);
+        EXPECT_EQ(targets, row.opens ? std::vector<std::string>{"home"} : std::vector<std::string>{});
+        EXPECT_EQ(settings.snapshot().servers[0].last_ok, row.opens ? 1700000000u : 1u);
+        auto state = commands.desktop_state();
+        ASSERT_TRUE(state);
+        EXPECT_EQ((*state)["auto_opened"], row.opens);
+        EXPECT_FALSE(commands.open_after_early_check(*url::Url::parse(row.server), answer)) << "once, before the page";
+    }
 }
 
 TEST_F(CommandsTest, SelectAndRemoveServers)

@@ -38,6 +38,28 @@ TEST(EarlyProbe, TheFirstCheckOfTheSameServerTakesTheEarlyAnswerOnce)
     EXPECT_FALSE(early.take(server("https://a.example/"), 5)) << "an answer serves one check only";
 }
 
+TEST(EarlyProbe, AReadyAnswerIsShownWithoutBeingTakenAndTheCallerIsTold)
+{
+    EarlyProbe early;
+    std::promise<void> release;
+    std::shared_future<void> released = release.get_future().share();
+    std::promise<void> told;
+    early.start(
+        server("https://a.example/"), 5,
+        [&](const url::Url& address, int timeout) {
+            released.wait();
+            return healthy(address, timeout);
+        },
+        [&] { told.set_value(); });
+    EXPECT_FALSE(early.ready(server("https://a.example/"), 5)) << "still under way";
+    release.set_value();
+    told.get_future().wait();
+    EXPECT_FALSE(early.ready(server("https://b.example/"), 5));
+    ASSERT_TRUE(early.ready(server("https://a.example/"), 5));
+    EXPECT_TRUE(early.take(server("https://a.example/"), 5)) << "still there for the launcher";
+    EXPECT_FALSE(early.ready(server("https://a.example/"), 5)) << "taken";
+}
+
 TEST(EarlyProbe, AnotherServerOrTimeOutProbesAgain)
 {
     EarlyProbe early;

@@ -81,7 +81,7 @@ class FirstStartTest(CommandsTestCase):
     """One program for the class, as on a first start; no test saves anything."""
 
     EMPTY_STATE = ('{"active":"","auto_open":true,"servers":[],"version":"0.1.0","os":"Linux",'
-                   '"platform_open":false}')
+                   '"platform_open":false,"auto_opened":false}')
 
     @classmethod
     def setUpClass(cls):
@@ -92,7 +92,7 @@ class FirstStartTest(CommandsTestCase):
     def assert_nothing_kept(self):
         """Still the first start's record, in memory and on disk, and no other window."""
         self.assertEqual(self.state(), {"active": "", "auto_open": True, "servers": [], "version": "0.1.0",
-                                        "os": "Linux", "platform_open": False})
+                                        "os": "Linux", "platform_open": False, "auto_opened": False})
         self.assertIsNone(self.desktop.settings())
         self.assertEqual(harness.list_windows(), [self.settings_window])
 

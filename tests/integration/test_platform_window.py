@@ -421,8 +421,6 @@ class WindowLifeTest(PlatformTestCase):
         for name, act, inner_size, stored in cases:
             with self.subTest(name), self.running(auto_open=True) as (desktop, driver):
                 settings_handle = driver.current_window()
-                settings_window = harness.wait_until(lambda: next(iter(harness.list_windows()), None),
-                                                     message="the settings window")
                 platform_handle = driver.wait_for_new_window([settings_handle])
                 platform_window = harness.wait_until(
                     lambda: next((w for w in harness.list_windows() if size_of(w) == (1100, 750)), None),
@@ -442,8 +440,12 @@ class WindowLifeTest(PlatformTestCase):
                                        and driver.execute(page_width) > 1100, message="the larger window")
                 harness.close_window(platform_window.id)
 
-                harness.wait_until(lambda: [w.id for w in harness.list_windows()] == [settings_window.id]
-                                   and harness.is_shown(settings_window.id), message="the settings window alone")
+                # The settings window may have been hidden before it was ever seen.
+                settings_window = harness.wait_until(
+                    lambda: next((w for w in harness.list_windows() if size_of(w) == SETTINGS_SIZE
+                                  and harness.is_shown(w.id)), None), message="the settings window back")
+                harness.wait_until(lambda: [w.id for w in harness.list_windows()] == [settings_window.id],
+                                   message="the settings window alone")
                 harness.wait_until(lambda: desktop.settings()["window"]["maximized"] == stored["maximized"],
                                    message="the stored window")
                 self.assertEqual({key: desktop.settings()["window"][key] for key in stored}, stored)

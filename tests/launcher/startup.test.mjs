@@ -96,6 +96,32 @@ test("automatic opening: splash, check, then the platform opens once and the mar
   });
 });
 
+test("opened by the program at start: splash, the check's answer and the message, no second opening", async (t) => {
+  const cases = [
+    { name: "check succeeds", check: HEALTHY, view: "splash", message: AUTO_OPENED },
+    { name: "check fails", check: UNREACHABLE, view: "home", message: "" },
+  ];
+  for (const { name, check, view, message } of cases) {
+    await t.test(name, async () => {
+      const state = savedState({ auto_open: true, platform_open: true, auto_opened: true });
+      const storage = new FakeStorage();
+      await withLauncher({ bridge: standardBridge({ desktop_state: state, check_active: check }), storage }, async (page) => {
+        await page.clock.advance(0);
+        assert.equal(page.bridge.callsOf("check_active").length, 1);
+        assert.equal(page.bridge.callsOf("open_platform").length, 0);
+        assert.equal(storage.getItem(MARKER), "1");
+        assert.equal(page.view(), view);
+        assert.equal(page.message(), message);
+      });
+      // Reloaded later in the same run: the launcher's home.
+      await withLauncher({ bridge: standardBridge({ desktop_state: state }), storage }, async (page) => {
+        assert.equal(page.view(), "home");
+        assert.equal(page.message(), "");
+      });
+    });
+  }
+});
+
 test("the automatic opening applies only with auto_open on, the platform closed and no marker", async (t) => {
   const cases = [
     { name: "applies", state: { auto_open: true }, marked: false, view: "splash" },

@@ -16,6 +16,8 @@ namespace ruvo::commands {
 namespace {
 
 constexpr std::string_view DESKTOP_OS = "Linux";
+// The page table's entry the launcher opens automatically.
+constexpr std::string_view AUTOMATIC_TARGET = "home";
 
 namespace command = launcher::command;
 
@@ -88,7 +90,7 @@ Status local_window_guard(const Caller& caller)
     return failure(MESSAGE_LOCAL_ONLY, FailureKind::Refused);
 }
 
-nlohmann::ordered_json desktop_state_json(const settings::Settings& settings, bool platform_open)
+nlohmann::ordered_json desktop_state_json(const settings::Settings& settings, bool platform_open, bool auto_opened)
 {
     nlohmann::ordered_json json;
     json["active"] = settings.active;
@@ -99,6 +101,7 @@ nlohmann::ordered_json desktop_state_json(const settings::Settings& settings, bo
     json["version"] = std::string(config::CODE_VERSION);
     json["os"] = std::string(DESKTOP_OS);
     json["platform_open"] = platform_open;
+    json["auto_opened"] = auto_opened;
     return json;
 }
 
@@ -194,7 +197,24 @@ bool CommandHandler::handle(const BridgeRequest& request, const Caller& caller, 
 
 Answer CommandHandler::desktop_state()
 {
-    return desktop_state_json(m_env.settings.snapshot(), m_env.platform_open());
+    m_launcher_started = true;
+    return desktop_state_json(m_env.settings.snapshot(), m_env.platform_open(), m_auto_opened);
+}
+
+bool CommandHandler::open_after_early_check(const url::Url& server, const probe::Diagnostic& diagnostic)
+{
+    // Once the page runs, the automatic opening is its own to make.
+    if (m_launcher_started || m_auto_opened || !diagnostic.all_ok() || m_env.platform_open())
+        return false;
+    settings::Settings snapshot = m_env.settings.snapshot();
+    auto active = address::active_server_address(snapshot.active);
+    if (!snapshot.auto_open || !active || active->href() != server.href())
+        return false;
+    record_successful_check(server, diagnostic);
+    if (!m_env.open_platform(std::string(AUTOMATIC_TARGET)))
+        return false;
+    m_auto_opened = true;
+    return true;
 }
 
 Answer CommandHandler::select_server(std::string_view address)
@@ -268,21 +288,25 @@ Answer CommandHandler::check_active()
     if (!server)
         return server.failure();
     probe::Diagnostic diagnostic = m_env.probe(*server, probe::ACTIVE_CHECK_TIMEOUT_SECONDS);
-    if (diagnostic.all_ok()) {
-        std::string key = server->href();
-        std::uint64_t now = m_env.now();
-        // The probe's answer is what the launcher needs; a lost record is not an error.
-        (void)m_env.settings.modify([&](settings::Settings& settings) -> Status {
-            auto it = std::find_if(settings.servers.begin(), settings.servers.end(),
-                                   [&](const settings::ServerProfile& saved) { return saved.url == key; });
-            if (it != settings.servers.end()) {
-                it->last_ok = now;
-                it->last_latency_ms = diagnostic.latency_ms;
-            }
-            return ok();
-        });
-    }
+    if (diagnostic.all_ok())
+        record_successful_check(*server, diagnostic);
     return probe::to_json(diagnostic);
+}
+
+void CommandHandler::record_successful_check(const url::Url& server, const probe::Diagnostic& diagnostic)
+{
+    std::string key = server.href();
+    std::uint64_t now = m_env.now();
+    // The probe's answer is what the launcher needs; a lost record is not an error.
+    (void)m_env.settings.modify([&](settings::Settings& settings) -> Status {
+        auto it = std::find_if(settings.servers.begin(), settings.servers.end(),
+                               [&](const settings::ServerProfile& saved) { return saved.url == key; });
+        if (it != settings.servers.end()) {
+            it->last_ok = now;
+            it->last_latency_ms = diagnostic.latency_ms;
+        }
+        return ok();
+    });
 }
 
 Answer CommandHandler::probe_server(std::string_view address)
@@ -303,7 +327,7 @@ Answer CommandHandler::save_server(std::string_view address, const std::optional
     auto reply = [&](const settings::Settings& settings) {
         nlohmann::ordered_json json;
         json["diagnostic"] = probe::to_json(diagnostic);
-        json["state"] = desktop_state_json(settings, m_env.platform_open());
+        json["state"] = desktop_state_json(settings, m_env.platform_open(), m_auto_opened);
         return json;
     };
     if (!diagnostic.all_ok())

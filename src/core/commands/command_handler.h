@@ -3,6 +3,7 @@
 // The launcher page's ten commands: argument decoding, the guard that keeps
 // them to the local settings window, and the commands themselves.
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -36,8 +37,10 @@ struct Caller {
 
 [[nodiscard]] Status local_window_guard(const Caller& caller);
 
-// The state the launcher draws from; keys in their fixed order.
-[[nodiscard]] nlohmann::ordered_json desktop_state_json(const settings::Settings& settings, bool platform_open);
+// The state the launcher draws from; keys in their fixed order. `auto_opened`:
+// the program has opened the platform by itself at start during this run.
+[[nodiscard]] nlohmann::ordered_json desktop_state_json(const settings::Settings& settings, bool platform_open,
+                                                        bool auto_opened = false);
 [[nodiscard]] nlohmann::ordered_json module_info_json();
 
 using Answer = Result<nlohmann::ordered_json>;
@@ -75,8 +78,19 @@ public:
     [[nodiscard]] Answer probe_server(std::string_view address);
     [[nodiscard]] Answer save_server(std::string_view address, const std::optional<std::string>& label);
 
+    // The check of the active server made as the program starts: when it
+    // succeeds before the launcher page has asked for its state, the program
+    // opens the platform at "home" as the page's automatic opening would, and
+    // the page learns it from `auto_opened`. True when it opened.
+    bool open_after_early_check(const url::Url& server, const probe::Diagnostic& diagnostic);
+
 private:
+    void record_successful_check(const url::Url& server, const probe::Diagnostic& diagnostic);
+
     CommandEnvironment m_env;
+    // Set on the main thread, read by commands that run in the background.
+    std::atomic<bool> m_launcher_started{false};
+    std::atomic<bool> m_auto_opened{false};
 };
 
 }  // namespace ruvo::commands

@@ -10,6 +10,7 @@
 #include <memory>
 #include <string>
 #include <map>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -124,11 +125,13 @@ public:
     Application(const Application&) = delete;
     Application& operator=(const Application&) = delete;
 
+    void on_startup();
     int on_command_line(GApplicationCommandLine* command_line);
 
 private:
     bool set_up(const std::vector<std::string>& launch_links);
     WebKitWebView* make_web_view(const shell::WindowSpec& spec);
+    WebKitWebView* make_launcher_view();
     void on_window_created(const shell::WindowSpec& spec, GtkWindow* window, WebKitWebView* web_view);
     void handle_bridge_call(WebKitWebView* web_view, commands::BridgeRequest request, BridgeReply reply);
     [[nodiscard]] commands::WindowFacts window_facts(const std::string& label) const;
@@ -138,6 +141,7 @@ private:
     void schedule_popup(const url::Url& address, const url::Origin& origin);
     void close_unshown_window(WebKitWebView* view);
     void prepare_platform_view();
+    void on_early_answer();
     void install_menu();
     void set_up_updates();
     void show_update_banner(const update::Notice& notice);
@@ -162,11 +166,14 @@ private:
     std::unique_ptr<commands::CommandHandler> m_commands;
     GObjectPtr<WebKitUserContentManager> m_bridge_content;
     GObjectPtr<WebKitNetworkSession> m_session;
+    // The launcher page, loading since start-up, until its window takes it.
+    GObjectPtr<WebKitWebView> m_early_launcher;
     // A platform web view made ready for the automatic opening, and its server's origin.
     GObjectPtr<WebKitWebView> m_prepared;
     commands::EarlyProbe m_early_probe;
     GObjectPtr<WebKitWebView> m_handed_over;
     url::Origin m_prepared_origin = url::Origin::opaque();
+    std::optional<url::Url> m_early_server;
     // Cancels, when the application goes, every asynchronous call whose answer would reach it.
     GObjectPtr<GCancellable> m_cancellable = adopt(g_cancellable_new());
     MediaPermissions m_media;
@@ -190,6 +197,22 @@ std::vector<std::string> arguments_of(GApplicationCommandLine* command_line)
     std::vector<std::string> arguments(argv, argv + argc);
     g_strfreev(argv);
     return arguments;
+}
+
+// Only the first instance gets here. The launcher page always comes first, so
+// its web process is started now, while the program registers, reads its
+// settings and builds the window around it.
+void Application::on_startup()
+{
+    WebKitWebContext* context = webkit_web_context_get_default();
+    register_local_scheme(context);
+    m_session = create_persistent_session();
+    if (m_automation)
+        enable_automation(context);
+    WebKitWebView* view = make_launcher_view();
+    m_early_launcher = retain(WEBKIT_WEB_VIEW(g_object_ref_sink(view)));
+    g_object_unref(view);
+    webkit_web_view_load_uri(view, std::string(app::LAUNCHER_URL).c_str());
 }
 
 int Application::on_command_line(GApplicationCommandLine* command_line)
@@ -217,11 +240,6 @@ bool Application::set_up(const std::vector<std::string>& launch_links)
     m_state = std::make_unique<app::AppState>(*directory, settings::load_settings(*directory));
 
     WebKitWebContext* context = webkit_web_context_get_default();
-    register_local_scheme(context);
-    m_session = create_persistent_session();
-    if (m_automation)
-        enable_automation(context);
-
     gtk_icon_theme_add_resource_path(gtk_icon_theme_get_for_display(gdk_display_get_default()), ICON_RESOURCE_PATH);
     gtk_window_set_default_icon_name(std::string(config::APPLICATION_ID).c_str());
 
@@ -280,9 +298,9 @@ bool Application::set_up(const std::vector<std::string>& launch_links)
         .minimum_size = {420, 560},
         .content = shell::WindowContent::LocalPage,
     };
+    prepare_platform_view();
     if (!m_shell->create_window(settings_window))
         return false;
-    prepare_platform_view();
 
     if (!launch_links.empty())
         m_lifecycle->open_deep_links(launch_links);
@@ -301,18 +319,11 @@ bool Application::set_up(const std::vector<std::string>& launch_links)
 WebKitWebView* Application::make_web_view(const shell::WindowSpec& spec)
 {
     if (spec.content == shell::WindowContent::LocalPage) {
-        if (!m_bridge_content) {
-            m_bridge_content = adopt(create_bridge_content_manager(
-                [this](WebKitWebView* view, commands::BridgeRequest request, BridgeReply reply) {
-                    handle_bridge_call(view, std::move(request), std::move(reply));
-                }));
+        if (m_early_launcher) {
+            m_handed_over = std::move(m_early_launcher);
+            return m_handed_over.get();
         }
-        auto* view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "user-content-manager", m_bridge_content.get(),
-                                                  "network-session", m_session.get(), "is-controlled-by-automation",
-                                                  m_automation, nullptr));
-        apply_rendering_path(view);
-        attach_bridge_web_view(m_bridge_content.get(), view);
-        return view;
+        return make_launcher_view();
     }
     // The platform window takes the web view made ready at start when it is for the same server.
     if (spec.label == shell::PLATFORM_LABEL && m_prepared && spec.platform_origin
@@ -324,17 +335,50 @@ WebKitWebView* Application::make_web_view(const shell::WindowSpec& spec)
     return create_platform_web_view(spec, m_services, m_session.get());
 }
 
-// With automatic opening, the launcher checks the active server and then
-// opens the platform: the probe starts now, and the web view and its web
-// process are made meanwhile, with nothing remote loaded, so that neither
-// the check nor the opening waits for the launcher page to load.
+WebKitWebView* Application::make_launcher_view()
+{
+    if (!m_bridge_content) {
+        m_bridge_content = adopt(create_bridge_content_manager(
+            [this](WebKitWebView* view, commands::BridgeRequest request, BridgeReply reply) {
+                handle_bridge_call(view, std::move(request), std::move(reply));
+            }));
+    }
+    auto* view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "user-content-manager", m_bridge_content.get(),
+                                              "network-session", m_session.get(), "is-controlled-by-automation",
+                                              m_automation, nullptr));
+    apply_rendering_path(view);
+    attach_bridge_web_view(m_bridge_content.get(), view);
+    // Connected before anything loads: the first navigation is judged too.
+    g_signal_connect(view, "decide-policy", G_CALLBACK(on_settings_decide_policy), this);
+    g_signal_connect(view, "load-changed", G_CALLBACK(+[](WebKitWebView* loaded, WebKitLoadEvent event, gpointer self) {
+                         if (event == WEBKIT_LOAD_FINISHED)
+                             static_cast<Application*>(self)->probe_engine(loaded);
+                     }),
+                     this);
+    return view;
+}
+
+// With automatic opening, the active server is checked and then the
+// platform opens: the probe starts now, and the web view and its web process
+// are made meanwhile, with nothing remote loaded, so that neither the check
+// nor the opening waits for the launcher page to load.
 void Application::prepare_platform_view()
 {
     settings::Settings snapshot = m_state->settings.snapshot();
     auto server = address::active_server_address(snapshot.active);
     if (!snapshot.auto_open || !server)
         return;
-    m_early_probe.start(*server, probe::ACTIVE_CHECK_TIMEOUT_SECONDS, probe::probe_address);
+    m_early_server = *server;
+    // The answer comes back to the main loop, where the application lives as
+    // long as the loop runs.
+    m_early_probe.start(*server, probe::ACTIVE_CHECK_TIMEOUT_SECONDS, probe::probe_address, [this] {
+        g_idle_add(
+            [](gpointer self) -> gboolean {
+                static_cast<Application*>(self)->on_early_answer();
+                return G_SOURCE_REMOVE;
+            },
+            this);
+    });
     m_prepared_origin = server->origin();
     shell::WindowSpec spec{
         .label = std::string(shell::PLATFORM_LABEL),
@@ -350,6 +394,15 @@ void Application::prepare_platform_view()
         static_cast<Application*>(self)->m_prepared.reset();
         return G_SOURCE_REMOVE;
     }, this);
+}
+
+void Application::on_early_answer()
+{
+    if (!m_early_server)
+        return;
+    // The answer stays for the launcher's own check.
+    if (auto answer = m_early_probe.ready(*m_early_server, probe::ACTIVE_CHECK_TIMEOUT_SECONDS))
+        (void)m_commands->open_after_early_check(*m_early_server, *answer);
 }
 
 void Application::schedule_popup(const url::Url& address, const url::Origin& origin)
@@ -612,13 +665,6 @@ void Application::on_window_created(const shell::WindowSpec& spec, GtkWindow* wi
     m_handed_over.reset();
     if (spec.label == shell::SETTINGS_LABEL) {
         g_signal_connect(window, "close-request", G_CALLBACK(on_settings_close_request), this);
-        g_signal_connect(web_view, "decide-policy", G_CALLBACK(on_settings_decide_policy), this);
-        g_signal_connect(web_view, "load-changed",
-                         G_CALLBACK(+[](WebKitWebView* view, WebKitLoadEvent event, gpointer self) {
-                             if (event == WEBKIT_LOAD_FINISHED)
-                                 static_cast<Application*>(self)->probe_engine(view);
-                         }),
-                         this);
     }
     if (spec.content == shell::WindowContent::RemotePlatform) {
         // Web views driven by automation get a network session of their own:
@@ -657,7 +703,13 @@ gboolean Application::on_settings_decide_policy(WebKitWebView*, WebKitPolicyDeci
     WebKitNavigationAction* action =
         webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
     const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
-    if (application->m_lifecycle->on_settings_navigation(uri != nullptr ? uri : "") == app::NavigationVerdict::Allow)
+    auto address = url::Url::parse(uri != nullptr ? uri : "");
+    // Before the program is set up, only its own pages load.
+    bool allowed = application->m_lifecycle
+                       ? application->m_lifecycle->on_settings_navigation(uri != nullptr ? uri : "")
+                             == app::NavigationVerdict::Allow
+                       : address && app::is_local_page(*address);
+    if (allowed)
         webkit_policy_decision_use(decision);
     else
         webkit_policy_decision_ignore(decision);
@@ -766,6 +818,10 @@ int ruvo_run_application(int argc, char** argv)
     auto gtk_application =
         adopt(gtk_application_new(std::string(config::APPLICATION_ID).c_str(), application_flags(session_bus)));
     Application application(gtk_application.get(), automation);
+    g_signal_connect(gtk_application.get(), "startup", G_CALLBACK(+[](GApplication*, gpointer self) {
+                         static_cast<Application*>(self)->on_startup();
+                     }),
+                     &application);
     g_signal_connect(gtk_application.get(), "command-line",
                      G_CALLBACK(+[](GApplication*, GApplicationCommandLine* command_line, gpointer self) -> int {
                          return static_cast<Application*>(self)->on_command_line(command_line);

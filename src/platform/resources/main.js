@@ -741,6 +741,12 @@
     }
   }
 
+  function showSplash() {
+    const profile = activeProfile();
+    $("splash-host").textContent = (profile && profile.label) || hostOf(state.active);
+    setView("splash");
+  }
+
   async function start() {
     renderNetwork();
     if (!bridge) {
@@ -761,10 +767,20 @@
         return;
       }
       const alreadyConsidered = takeLaunchMarker();
+      if (state.auto_opened && !alreadyConsidered) {
+        // The program checked the server and opened the platform while this
+        // page loaded; this check takes the program's answer.
+        showSplash();
+        if (await runCheck()) {
+          say(TEXT.autoOpened);
+        } else {
+          setView("home");
+          renderHome();
+        }
+        return;
+      }
       if (state.auto_open && !state.platform_open && !alreadyConsidered) {
-        const profile = activeProfile();
-        $("splash-host").textContent = (profile && profile.label) || hostOf(state.active);
-        setView("splash");
+        showSplash();
         autoPending = true;
         const reached = await runCheck();
         // "Rester sur cet écran" may have taken over during the check.

@@ -173,7 +173,7 @@ export function server(url, fields = {}) {
 }
 
 export function desktopState(fields = {}) {
-  return { active: "", auto_open: true, servers: [], version: "0.1.0", os: "Linux", platform_open: false, ...fields };
+  return { active: "", auto_open: true, servers: [], version: "0.1.0", os: "Linux", platform_open: false, auto_opened: false, ...fields };
 }
 
 // A state with one saved, active server.
