@@ -209,6 +209,8 @@ class Memory:
     measure: str = ""
     processes: int = 0
     by_process: dict[str, float] = field(default_factory=dict)
+    # WebKit's web processes one by one, in the order they started (pid order).
+    web_processes: list[float] = field(default_factory=list)
 
 
 def anonymous_kib(pid: int) -> int:
@@ -227,7 +229,7 @@ def anonymous_kib(pid: int) -> int:
 def measure_memory(excluded: set[int]) -> Memory:
     memory = Memory()
     total, rss, anonymous, measures = 0, 0, 0, set()
-    for pid, name in program_tree(excluded).items():
+    for pid, name in sorted(program_tree(excluded).items()):
         measured = base.resident_kib(pid)
         if measured is None:
             continue
@@ -237,6 +239,8 @@ def measure_memory(excluded: set[int]) -> Memory:
         measures.add(measured[1])
         memory.processes += 1
         memory.by_process[name] = memory.by_process.get(name, 0.0) + measured[0] / 1024
+        if name == "WebKitWebProces":
+            memory.web_processes.append(measured[0] / 1024)
     memory.pss_mib = total / 1024
     memory.rss_sum_mib = rss / 1024
     memory.anonymous_mib = anonymous / 1024
@@ -569,6 +573,8 @@ def summarise(runs: list[Run], programs: list[str]) -> dict:
             "platform_processes": spread([float(r.memory.processes) for r in good_p]),
             "platform_pss_by_process_mib": {
                 n: statistics.median([r.memory.by_process.get(n, 0.0) for r in good_p]) for n in names},
+            "platform_web_processes_mib": [
+                statistics.median(values) for values in zip(*[r.memory.web_processes for r in good_p])],
             "runs_beside_foreign_processes": sum(1 for r in good_l + good_p if r.foreign_processes),
             "foreign_processes_seen": sorted({n for r in good_l + good_p for n in r.foreign_processes}),
         }
@@ -786,6 +792,12 @@ def main() -> int:
     for program in programs:
         parts = summary[program]["platform_pss_by_process_mib"]
         print(f"  {program}: " + ", ".join(f"{k} {v:.1f}" for k, v in sorted(parts.items(), key=lambda kv: -kv[1])))
+    print("Web processes with the platform open, in the order they started (median MiB; Ruvo with automatic "
+          "opening starts the platform's first, then the launcher's):")
+    for program in programs:
+        shares = summary[program]["platform_web_processes_mib"]
+        if shares:
+            print(f"  {program}: " + ", ".join(f"{v:.1f}" for v in shares))
     print("GL libraries mapped with the platform open (llvm = Mesa llvmpipe):")
     for program in programs:
         seen: dict[str, set[str]] = {}

@@ -36,6 +36,7 @@
 #include "gtk/rendering_choice.h"
 #include "gtk/gobject_ptr.h"
 #include "gtk/gtk_window_shell.h"
+#include "gtk/launcher_context.h"
 #include "gtk/local_scheme.h"
 #include "gtk/website_data.h"
 #include "menu/menu.h"
@@ -54,6 +55,8 @@ constexpr const char* ICON_RESOURCE_PATH = "/org/tavi/ruvo/desktop/icons";
 constexpr const char* AUTOMATION_FLAG = "--automation";
 constexpr const char* WEBRTC_PROBE_WORLD = "ruvo-engine-probe";
 constexpr guint PREPARED_VIEW_SECONDS = 60;
+// How long the launcher page gives way to an automatic opening at most.
+constexpr guint LAUNCHER_WAIT_MS = 500;
 
 std::uint64_t unix_seconds()
 {
@@ -140,7 +143,8 @@ private:
     void probe_engine(WebKitWebView* web_view);
     void schedule_popup(const url::Url& address, const url::Origin& origin);
     void close_unshown_window(WebKitWebView* view);
-    void prepare_platform_view();
+    bool prepare_platform_view();
+    void load_waiting_launcher();
     void on_early_answer();
     void install_menu();
     void set_up_updates();
@@ -166,8 +170,11 @@ private:
     std::unique_ptr<commands::CommandHandler> m_commands;
     GObjectPtr<WebKitUserContentManager> m_bridge_content;
     GObjectPtr<WebKitNetworkSession> m_session;
+    // The launcher's own engine context; automation drives it in the default one.
+    GObjectPtr<WebKitWebContext> m_launcher_context;
     // The launcher page, loading since start-up, until its window takes it.
     GObjectPtr<WebKitWebView> m_early_launcher;
+    bool m_launcher_waits = false;
     // A platform web view made ready for the automatic opening, and its server's origin.
     GObjectPtr<WebKitWebView> m_prepared;
     commands::EarlyProbe m_early_probe;
@@ -209,10 +216,38 @@ void Application::on_startup()
     m_session = create_persistent_session();
     if (m_automation)
         enable_automation(context);
+    else
+        m_launcher_context = create_launcher_context();
+    if (auto directory = app::resolve_configuration_directory(g_getenv("XDG_CONFIG_HOME"), g_get_home_dir()))
+        m_state = std::make_unique<app::AppState>(*directory, settings::load_settings(*directory));
+    m_services.automation = m_automation;
+    bool opening_may_follow = m_state && prepare_platform_view();
+
     WebKitWebView* view = make_launcher_view();
     m_early_launcher = retain(WEBKIT_WEB_VIEW(g_object_ref_sink(view)));
     g_object_unref(view);
-    webkit_web_view_load_uri(view, std::string(app::LAUNCHER_URL).c_str());
+    if (!opening_may_follow) {
+        webkit_web_view_load_uri(view, std::string(app::LAUNCHER_URL).c_str());
+        return;
+    }
+    // The platform may open as soon as the check answers: its web process
+    // starts alone, and the launcher page follows the answer, or a short
+    // while if the answer is slow to come.
+    m_launcher_waits = true;
+    g_timeout_add(LAUNCHER_WAIT_MS, [](gpointer self) -> gboolean {
+        static_cast<Application*>(self)->load_waiting_launcher();
+        return G_SOURCE_REMOVE;
+    }, this);
+}
+
+void Application::load_waiting_launcher()
+{
+    if (!m_launcher_waits)
+        return;
+    m_launcher_waits = false;
+    WebKitWebView* view = m_early_launcher ? m_early_launcher.get() : m_shell->web_view(shell::SETTINGS_LABEL);
+    if (view != nullptr)
+        webkit_web_view_load_uri(view, std::string(app::LAUNCHER_URL).c_str());
 }
 
 int Application::on_command_line(GApplicationCommandLine* command_line)
@@ -234,10 +269,8 @@ int Application::on_command_line(GApplicationCommandLine* command_line)
 
 bool Application::set_up(const std::vector<std::string>& launch_links)
 {
-    auto directory = app::resolve_configuration_directory(g_getenv("XDG_CONFIG_HOME"), g_get_home_dir());
-    if (!directory)
+    if (!m_state)
         return false;
-    m_state = std::make_unique<app::AppState>(*directory, settings::load_settings(*directory));
 
     WebKitWebContext* context = webkit_web_context_get_default();
     gtk_icon_theme_add_resource_path(gtk_icon_theme_get_for_display(gdk_display_get_default()), ICON_RESOURCE_PATH);
@@ -286,24 +319,28 @@ bool Application::set_up(const std::vector<std::string>& launch_links)
             },
     });
     enable_french_spell_checking(context);
+    if (m_launcher_context)
+        enable_french_spell_checking(m_launcher_context.get());
     m_attention = std::make_unique<AttentionNotifier>(G_APPLICATION(m_application));
     set_up_updates();
     install_menu();
 
     shell::WindowSpec settings_window{
         .label = std::string(shell::SETTINGS_LABEL),
-        .url = std::string(app::LAUNCHER_URL),
+        // Left empty while the launcher page waits for the early check.
+        .url = m_launcher_waits ? std::string() : std::string(app::LAUNCHER_URL),
         .title = std::string(module::MODULE_NAME),
         .size = {980, 680},
         .minimum_size = {420, 560},
         .content = shell::WindowContent::LocalPage,
     };
-    prepare_platform_view();
     if (!m_shell->create_window(settings_window))
         return false;
 
-    if (!launch_links.empty())
+    if (!launch_links.empty()) {
+        load_waiting_launcher();
         m_lifecycle->open_deep_links(launch_links);
+    }
 
     // The silent update check waits until the launcher has settled.
     g_timeout_add_seconds(
@@ -343,10 +380,12 @@ WebKitWebView* Application::make_launcher_view()
                 handle_bridge_call(view, std::move(request), std::move(reply));
             }));
     }
-    auto* view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "user-content-manager", m_bridge_content.get(),
-                                              "network-session", m_session.get(), "is-controlled-by-automation",
-                                              m_automation, nullptr));
+    WebKitWebContext* context = m_launcher_context ? m_launcher_context.get() : webkit_web_context_get_default();
+    auto* view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context, "user-content-manager",
+                                              m_bridge_content.get(), "network-session", m_session.get(),
+                                              "is-controlled-by-automation", m_automation, nullptr));
     apply_rendering_path(view);
+    trim_launcher_view(view);
     attach_bridge_web_view(m_bridge_content.get(), view);
     // Connected before anything loads: the first navigation is judged too.
     g_signal_connect(view, "decide-policy", G_CALLBACK(on_settings_decide_policy), this);
@@ -362,12 +401,12 @@ WebKitWebView* Application::make_launcher_view()
 // platform opens: the probe starts now, and the web view and its web process
 // are made meanwhile, with nothing remote loaded, so that neither the check
 // nor the opening waits for the launcher page to load.
-void Application::prepare_platform_view()
+bool Application::prepare_platform_view()
 {
     settings::Settings snapshot = m_state->settings.snapshot();
     auto server = address::active_server_address(snapshot.active);
     if (!snapshot.auto_open || !server)
-        return;
+        return false;
     m_early_server = *server;
     // The answer comes back to the main loop, where the application lives as
     // long as the loop runs.
@@ -394,6 +433,7 @@ void Application::prepare_platform_view()
         static_cast<Application*>(self)->m_prepared.reset();
         return G_SOURCE_REMOVE;
     }, this);
+    return true;
 }
 
 void Application::on_early_answer()
@@ -403,6 +443,7 @@ void Application::on_early_answer()
     // The answer stays for the launcher's own check.
     if (auto answer = m_early_probe.ready(*m_early_server, probe::ACTIVE_CHECK_TIMEOUT_SECONDS))
         (void)m_commands->open_after_early_check(*m_early_server, *answer);
+    load_waiting_launcher();
 }
 
 void Application::schedule_popup(const url::Url& address, const url::Origin& origin)

@@ -63,8 +63,9 @@ Status GtkWindowShell::create_window(const shell::WindowSpec& spec)
 
     if (m_window_created)
         m_window_created(spec, window, view);
-    // A view handed over already loading its address keeps its load.
-    if (g_strcmp0(webkit_web_view_get_uri(view), spec.url.c_str()) != 0)
+    // A view handed over already loading its address keeps its load; an
+    // empty address leaves the loading to the caller.
+    if (!spec.url.empty() && g_strcmp0(webkit_web_view_get_uri(view), spec.url.c_str()) != 0)
         webkit_web_view_load_uri(view, spec.url.c_str());
     gtk_window_present(window);
     return ok();
