@@ -66,6 +66,16 @@ sys.path.insert(0, HERE)
 import startup as base  # noqa: E402  (the pixel and process helpers)
 
 PROGRAMS = ("ruvo", "floor", "chromium")
+# A second build of Ruvo (--ruvo-b), run like the first: an A/B of two builds.
+RUVO_B = "ruvo-b"
+
+
+def is_ruvo(program: str) -> bool:
+    return program in ("ruvo", RUVO_B)
+
+
+def program_path(options: argparse.Namespace, program: str) -> str:
+    return getattr(options, program.replace("-", "_"))
 SCENARIOS = ("launcher", "platform")
 LAUNCHER_URL = "ruvo://app/index.html"
 LAUNCHER_RESOURCES = "/org/tavi/ruvo/desktop/ui/"
@@ -209,6 +219,7 @@ class Memory:
     measure: str = ""
     processes: int = 0
     by_process: dict[str, float] = field(default_factory=dict)
+    count_by_process: dict[str, int] = field(default_factory=dict)
     # WebKit's web processes one by one, in the order they started (pid order).
     web_processes: list[float] = field(default_factory=list)
 
@@ -239,6 +250,7 @@ def measure_memory(excluded: set[int]) -> Memory:
         measures.add(measured[1])
         memory.processes += 1
         memory.by_process[name] = memory.by_process.get(name, 0.0) + measured[0] / 1024
+        memory.count_by_process[name] = memory.count_by_process.get(name, 0) + 1
         if name == "WebKitWebProces":
             memory.web_processes.append(measured[0] / 1024)
     memory.pss_mib = total / 1024
@@ -353,8 +365,8 @@ class Run:
 
 
 def command_for(program: str, scenario: str, options: argparse.Namespace, server: PageServer, root: str) -> list[str]:
-    if program == "ruvo":
-        return [options.ruvo]
+    if is_ruvo(program):
+        return [program_path(options, program)]
     if program == "floor":
         return [options.floor] + (["--url", server.platform_url()] if scenario == "platform" else [])
     address = server.launcher_url() if scenario == "launcher" else server.platform_url()
@@ -375,7 +387,7 @@ def write_ruvo_settings(config_home: str, server: str) -> None:
 
 
 def program_environment(program: str, root: str, options: argparse.Namespace) -> dict[str, str]:
-    extra = list(options.env) + (list(options.ruvo_env) if program == "ruvo" else [])
+    extra = list(options.env) + (list(options.ruvo_env) if is_ruvo(program) else [])
     return base._fresh_environment(root, extra)
 
 
@@ -483,7 +495,7 @@ def run_once(program: str, scenario: str, round_number: int, display: base.XDisp
     log_path = os.path.join(root, "output.log")
     excluded = {server.pid}
     environment = program_environment(program, root, options)
-    if program == "ruvo" and scenario == "platform":
+    if is_ruvo(program) and scenario == "platform":
         write_ruvo_settings(environment["XDG_CONFIG_HOME"], server.platform_url("/"))
     command = command_for(program, scenario, options, server, root)
     known = set(display.top_levels())
@@ -521,7 +533,7 @@ def run_once(program: str, scenario: str, round_number: int, display: base.XDisp
                 process.kill()
                 process.wait()
         base._reap_zombies()
-        if program == "ruvo":
+        if is_ruvo(program):
             wait_bus_name_free(APPLICATION_ID)
         if not run.ok and os.path.exists(log_path):
             with open(log_path, errors="replace") as log:
@@ -573,6 +585,8 @@ def summarise(runs: list[Run], programs: list[str]) -> dict:
             "platform_processes": spread([float(r.memory.processes) for r in good_p]),
             "platform_pss_by_process_mib": {
                 n: statistics.median([r.memory.by_process.get(n, 0.0) for r in good_p]) for n in names},
+            "platform_process_count_by_name": {
+                n: max(r.memory.count_by_process.get(n, 0) for r in good_p) for n in names},
             "platform_web_processes_mib": [
                 statistics.median(values) for values in zip(*[r.memory.web_processes for r in good_p])],
             "runs_beside_foreign_processes": sum(1 for r in good_l + good_p if r.foreign_processes),
@@ -608,7 +622,7 @@ def markdown_table(summary: dict, programs: list[str]) -> str:
     for program in programs:
         s = summary[program]
         lines.append(f"| {program} | " + " | ".join(show(s[key]) for _, key, show in columns) + " |")
-    for other in ("chromium", "floor"):
+    for other in ("chromium", "floor", RUVO_B):
         if "ruvo" in programs and other in programs:
             lines.append(f"| ruvo/{other} | " + " | ".join(
                 _ratio(summary["ruvo"][key], summary[other][key]) for _, key, _ in columns) + " |")
@@ -680,10 +694,12 @@ def main() -> int:
     parser.add_argument("--runs", type=int, default=5, help="measured runs per program and scenario (default 5)")
     parser.add_argument("--warmup", type=int, default=1, help="unmeasured rounds first (default 1)")
     parser.add_argument("--programs", default=",".join(PROGRAMS), help="comma-separated subset of "
-                        + ",".join(PROGRAMS))
+                        + ",".join(PROGRAMS + (RUVO_B,)))
     parser.add_argument("--scenarios", default=",".join(SCENARIOS), help="comma-separated subset of "
                         + ",".join(SCENARIOS))
     parser.add_argument("--ruvo", default=os.path.join(build, "src", "platform", "ruvo"))
+    parser.add_argument("--ruvo-b", default="", help="another build of ruvo, measured as the program ruvo-b "
+                        "(add it to --programs) for an A/B of two builds")
     parser.add_argument("--floor", default=os.path.join(build, "bench", "ruvo_floor"))
     parser.add_argument("--chromium", default="/usr/bin/chromium")
     parser.add_argument("--env", action="append", default=[], metavar="NAME=VALUE",
@@ -707,8 +723,8 @@ def main() -> int:
 
     programs = [p for p in options.programs.split(",") if p]
     scenarios = [s for s in options.scenarios.split(",") if s]
-    if not set(programs) <= set(PROGRAMS) or not programs:
-        parser.error(f"--programs: choose among {', '.join(PROGRAMS)}")
+    if not set(programs) <= set(PROGRAMS + (RUVO_B,)) or not programs:
+        parser.error(f"--programs: choose among {', '.join(PROGRAMS + (RUVO_B,))}")
     if not set(scenarios) <= set(SCENARIOS) or not scenarios:
         parser.error(f"--scenarios: choose among {', '.join(SCENARIOS)}")
     if not 1 <= options.runs <= 1000 or not 0 <= options.warmup <= 10:
@@ -718,7 +734,7 @@ def main() -> int:
     if "platform" in scenarios and not os.environ.get("RUVO_TEST_CERT_DIR"):
         parser.error("RUVO_TEST_CERT_DIR is not set: run through bench/compare.sh (test_network.sh)")
     for program in programs:
-        path = getattr(options, program)
+        path = program_path(options, program)
         if not os.access(path, os.X_OK):
             parser.error(f"{program}: {path} is not an executable (build the release preset)")
     if options.snapshots:
@@ -788,10 +804,12 @@ def main() -> int:
     print()
     print(details_table(summary, programs))
     print()
-    print("PSS with the platform open, by process (median MiB):")
+    print("PSS with the platform open, by process name (how many at most, median MiB):")
     for program in programs:
         parts = summary[program]["platform_pss_by_process_mib"]
-        print(f"  {program}: " + ", ".join(f"{k} {v:.1f}" for k, v in sorted(parts.items(), key=lambda kv: -kv[1])))
+        counts = summary[program]["platform_process_count_by_name"]
+        print(f"  {program}: " + ", ".join(f"{k} ×{counts[k]} {v:.1f}"
+                                           for k, v in sorted(parts.items(), key=lambda kv: -kv[1])))
     print("Web processes with the platform open, in the order they started (median MiB; Ruvo with automatic "
           "opening starts the platform's first, then the launcher's):")
     for program in programs:
