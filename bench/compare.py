@@ -12,6 +12,9 @@ Programs:
 - ruvo: build/release/src/platform/ruvo;
 - floor: build/release/bench/ruvo_floor, the smallest WebKitGTK program
   (--url ADDRESS for the platform page);
+- floor-cairo: the same program on the software path, GTK's cairo renderer
+  and WebKit's compositing off (GSK_RENDERER=cairo,
+  WEBKIT_DISABLE_COMPOSITING_MODE=1);
 - chromium: Debian's /usr/bin/chromium --app=ADDRESS, with a fresh profile and
   --ignore-certificate-errors (it keeps its own trust store, which does not
   hold the test authority).
@@ -65,7 +68,10 @@ sys.dont_write_bytecode = True  # no __pycache__ in the source tree
 sys.path.insert(0, HERE)
 import startup as base  # noqa: E402  (the pixel and process helpers)
 
-PROGRAMS = ("ruvo", "floor", "chromium")
+PROGRAMS = ("ruvo", "floor", "floor-cairo", "chromium")
+# The floor program drawn the way Ruvo draws on software GL.
+FLOOR_CAIRO = "floor-cairo"
+FLOOR_CAIRO_ENVIRONMENT = ["GSK_RENDERER=cairo", "WEBKIT_DISABLE_COMPOSITING_MODE=1"]
 # A second build of Ruvo (--ruvo-b), run like the first: an A/B of two builds.
 RUVO_B = "ruvo-b"
 
@@ -75,6 +81,8 @@ def is_ruvo(program: str) -> bool:
 
 
 def program_path(options: argparse.Namespace, program: str) -> str:
+    if program == FLOOR_CAIRO:
+        return options.floor
     return getattr(options, program.replace("-", "_"))
 SCENARIOS = ("launcher", "platform")
 LAUNCHER_URL = "ruvo://app/index.html"
@@ -367,7 +375,7 @@ class Run:
 def command_for(program: str, scenario: str, options: argparse.Namespace, server: PageServer, root: str) -> list[str]:
     if is_ruvo(program):
         return [program_path(options, program)]
-    if program == "floor":
+    if program in ("floor", FLOOR_CAIRO):
         return [options.floor] + (["--url", server.platform_url()] if scenario == "platform" else [])
     address = server.launcher_url() if scenario == "launcher" else server.platform_url()
     return [options.chromium, f"--app={address}", "--ignore-certificate-errors", "--no-first-run",
@@ -388,6 +396,8 @@ def write_ruvo_settings(config_home: str, server: str) -> None:
 
 def program_environment(program: str, root: str, options: argparse.Namespace) -> dict[str, str]:
     extra = list(options.env) + (list(options.ruvo_env) if is_ruvo(program) else [])
+    if program == FLOOR_CAIRO:
+        extra += FLOOR_CAIRO_ENVIRONMENT
     return base._fresh_environment(root, extra)
 
 
@@ -622,7 +632,7 @@ def markdown_table(summary: dict, programs: list[str]) -> str:
     for program in programs:
         s = summary[program]
         lines.append(f"| {program} | " + " | ".join(show(s[key]) for _, key, show in columns) + " |")
-    for other in ("chromium", "floor", RUVO_B):
+    for other in ("chromium", "floor", FLOOR_CAIRO, RUVO_B):
         if "ruvo" in programs and other in programs:
             lines.append(f"| ruvo/{other} | " + " | ".join(
                 _ratio(summary["ruvo"][key], summary[other][key]) for _, key, _ in columns) + " |")
