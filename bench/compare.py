@@ -20,14 +20,14 @@ Programs:
   hold the test authority).
 
 Scenarios, each run from fresh HOME and XDG directories:
-- launcher: ruvo and floor show ruvo://app/index.html; chromium shows the same
+- launcher: ruvo and the floor programs show ruvo://app/index.html; chromium shows the same
   files (extracted from ruvo_floor's compiled-in resources with `gresource`)
   over HTTP from 127.0.0.1. First paint is the first poll where the window's
   page area (below its top quarter: the application's menu bar is drawn there
   before the page) is no longer one flat colour, as in startup.py.
 - platform: ruvo starts with a saved server (https://tavi.test:PORT/) and
   automatic opening, so it checks the server and opens its platform window on
-  /ruvo/; floor and chromium load https://tavi.test:PORT/ruvo/ directly. The
+  /ruvo/; the floor programs and chromium load https://tavi.test:PORT/ruvo/ directly. The
   page's first script (inline, in its head) POSTs a beacon to bench/page_server.py,
   which stamps its arrival with CLOCK_MONOTONIC: the time is launch → arrival.
   Five seconds after the arrival, memory is the sum of PSS

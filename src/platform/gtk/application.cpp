@@ -36,7 +36,6 @@
 #include "gtk/rendering_choice.h"
 #include "gtk/gobject_ptr.h"
 #include "gtk/gtk_window_shell.h"
-#include "gtk/launcher_context.h"
 #include "gtk/local_scheme.h"
 #include "gtk/website_data.h"
 #include "menu/menu.h"
@@ -170,8 +169,6 @@ private:
     std::unique_ptr<commands::CommandHandler> m_commands;
     GObjectPtr<WebKitUserContentManager> m_bridge_content;
     GObjectPtr<WebKitNetworkSession> m_session;
-    // The launcher's own engine context; automation drives it in the default one.
-    GObjectPtr<WebKitWebContext> m_launcher_context;
     // The launcher page, loading since start-up, until its window takes it.
     GObjectPtr<WebKitWebView> m_early_launcher;
     bool m_launcher_waits = false;
@@ -216,8 +213,6 @@ void Application::on_startup()
     m_session = create_persistent_session();
     if (m_automation)
         enable_automation(context);
-    else
-        m_launcher_context = create_launcher_context();
     if (auto directory = app::resolve_configuration_directory(g_getenv("XDG_CONFIG_HOME"), g_get_home_dir()))
         m_state = std::make_unique<app::AppState>(*directory, settings::load_settings(*directory));
     m_services.automation = m_automation;
@@ -319,8 +314,6 @@ bool Application::set_up(const std::vector<std::string>& launch_links)
             },
     });
     enable_french_spell_checking(context);
-    if (m_launcher_context)
-        enable_french_spell_checking(m_launcher_context.get());
     m_attention = std::make_unique<AttentionNotifier>(G_APPLICATION(m_application));
     set_up_updates();
     install_menu();
@@ -380,12 +373,10 @@ WebKitWebView* Application::make_launcher_view()
                 handle_bridge_call(view, std::move(request), std::move(reply));
             }));
     }
-    WebKitWebContext* context = m_launcher_context ? m_launcher_context.get() : webkit_web_context_get_default();
-    auto* view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context, "user-content-manager",
-                                              m_bridge_content.get(), "network-session", m_session.get(),
-                                              "is-controlled-by-automation", m_automation, nullptr));
+    auto* view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "user-content-manager", m_bridge_content.get(),
+                                              "network-session", m_session.get(), "is-controlled-by-automation",
+                                              m_automation, nullptr));
     apply_rendering_path(view);
-    trim_launcher_view(view);
     attach_bridge_web_view(m_bridge_content.get(), view);
     // Connected before anything loads: the first navigation is judged too.
     g_signal_connect(view, "decide-policy", G_CALLBACK(on_settings_decide_policy), this);
