@@ -416,43 +416,20 @@ def save_frame(path: str, pixels: bytes, width: int) -> None:
 def _poll_launcher(run: Run, process: subprocess.Popen, started: float, display: base.XDisplay,
                    known: set[int], options: argparse.Namespace) -> bool:
     """Polls the page area until first paint, then `--settle` seconds more."""
-    deadline = started + options.timeout
-    previous, first_paint, last_change, window_seen, window = None, None, 0.0, None, None
-    while True:
-        now = time.monotonic()
-        if first_paint is not None and now >= first_paint + options.settle:
-            break
-        if now > deadline:
-            run.error = "no first paint before the timeout" if window else "no window before the timeout"
-            return False
-        if process.poll() is not None:
-            run.error = f"exited with status {process.returncode}"
-            return False
-        if window is None:
-            window = base._find_window(display, known, {process.pid})
-        pixels = base.page_area_pixels(display, window, options.page_top) if window else None
-        stamp = time.monotonic()
-        if pixels is None:
-            window = None
-        else:
-            if window_seen is None:
-                window_seen = stamp
-            if first_paint is None:
-                if not base._is_flat(pixels):
-                    first_paint = last_change = stamp
-                    if options.snapshots:
-                        save_frame(os.path.join(options.snapshots, f"{run.program}-{run.round}-first-paint.ppm"),
-                                   pixels, window[1])
-            elif pixels != previous:
-                last_change = stamp
-            previous = pixels
-        pause = options.interval if first_paint is None else max(options.interval, base.LATE_INTERVAL_MS)
-        time.sleep(pause / 1000)
-    if options.snapshots and previous is not None and window is not None:
-        save_frame(os.path.join(options.snapshots, f"{run.program}-{run.round}-settled.ppm"), previous, window[1])
-    run.window_ms = (window_seen - started) * 1000
-    run.first_paint_ms = (first_paint - started) * 1000
-    run.last_change_ms = (last_change - started) * 1000
+    def snapshot(name: str, pixels: bytes, window: tuple[int, int, int]) -> None:
+        if options.snapshots:
+            save_frame(os.path.join(options.snapshots, f"{run.program}-{run.round}-{name}.ppm"), pixels, window[1])
+
+    watch = base.watch_paint(process, display, known, started, options, time.monotonic, slow_once_settled=False,
+                             on_first_paint=lambda pixels, window: snapshot("first-paint", pixels, window))
+    if isinstance(watch, str):
+        run.error = watch
+        return False
+    if watch.pixels is not None and watch.window is not None:
+        snapshot("settled", watch.pixels, watch.window)
+    run.window_ms = (watch.window_seen - started) * 1000
+    run.first_paint_ms = (watch.first_paint - started) * 1000
+    run.last_change_ms = (watch.last_change - started) * 1000
     return True
 
 
@@ -537,11 +514,7 @@ def run_once(program: str, scenario: str, round_number: int, display: base.XDisp
     finally:
         end_programs(excluded)
         if process is not None:
-            try:
-                process.wait(timeout=5)
-            except subprocess.TimeoutExpired:
-                process.kill()
-                process.wait()
+            base.wait_or_kill(process)
         base._reap_zombies()
         if is_ruvo(program):
             wait_bus_name_free(APPLICATION_ID)

@@ -161,11 +161,7 @@ def main() -> int:
     finally:
         compare.end_programs(excluded)
         if process is not None:
-            try:
-                process.wait(timeout=5)
-            except subprocess.TimeoutExpired:
-                process.kill()
-                process.wait()
+            base.wait_or_kill(process)
         server.stop()
         compare.end_programs(set())
         shutil.rmtree(root, ignore_errors=True)

@@ -402,6 +402,73 @@ def page_area_pixels(display: XDisplay, window: tuple[int, int, int], page_top: 
     return display.pixels(identifier, width, height, top=int(height * page_top))
 
 
+@dataclass
+class PaintWatch:
+    """What the polls of a window's page area saw, as times of `clock`."""
+    window_seen: float | None = None
+    first_paint: float | None = None
+    # First poll after first paint identical to the one before.
+    settled: float | None = None
+    last_change: float = 0.0
+    polls: int = 0
+    pixels: bytes | None = None
+    window: tuple[int, int, int] | None = None
+
+
+def watch_paint(process: subprocess.Popen, display: XDisplay, known: set[int], started: float,
+                options: argparse.Namespace, clock, slow_once_settled: bool,
+                on_first_paint=None) -> PaintWatch | str:
+    """Polls the program's page area until first paint, then `options.settle`
+    seconds more; the watch, or why it stopped. Polls slow down to
+    LATE_INTERVAL_MS once the page has settled (or, without
+    `slow_once_settled`, once it has painted)."""
+    deadline = started + options.timeout
+    watch = PaintWatch()
+    previous: bytes | None = None
+    window = None
+    while True:
+        now = clock()
+        if watch.first_paint is not None and now >= watch.first_paint + options.settle:
+            return watch
+        if now > deadline:
+            return "no first paint before the timeout" if window else "no window before the timeout"
+        if process.poll() is not None:
+            return f"exited with status {process.returncode}"
+        if window is None:
+            window = _find_window(display, known, {process.pid})
+        pixels = page_area_pixels(display, window, options.page_top) if window else None
+        stamp = clock()
+        watch.polls += 1
+        if pixels is None:
+            window = None
+        else:
+            if watch.window_seen is None:
+                watch.window_seen = stamp
+            if watch.first_paint is None:
+                if not _is_flat(pixels):
+                    watch.first_paint = watch.last_change = stamp
+                    if on_first_paint is not None:
+                        on_first_paint(pixels, window)
+            elif pixels == previous:
+                if watch.settled is None:
+                    watch.settled = stamp
+            else:
+                watch.last_change = stamp
+            previous = watch.pixels = pixels
+        watch.window = window
+        slow = watch.settled is not None if slow_once_settled else watch.first_paint is not None
+        time.sleep((max(options.interval, LATE_INTERVAL_MS) if slow else options.interval) / 1000)
+
+
+def wait_or_kill(process: subprocess.Popen) -> None:
+    """Waits a little for a program asked to end, then kills it."""
+    try:
+        process.wait(timeout=5)
+    except subprocess.TimeoutExpired:
+        process.kill()
+        process.wait()
+
+
 def run_once(name: str, command: list[str], display: XDisplay, options: argparse.Namespace) -> RunResult:
     result = RunResult(program=name, ok=False)
     root = tempfile.mkdtemp(prefix=f"ruvo-bench-{name}-")
@@ -416,48 +483,16 @@ def run_once(name: str, command: list[str], display: XDisplay, options: argparse
             started = time.perf_counter()
             process = subprocess.Popen(command, env=environment, stdin=subprocess.DEVNULL, stdout=log,
                                        stderr=subprocess.STDOUT, cwd=environment["HOME"])
-        deadline = started + options.timeout
-        previous: bytes | None = None
-        first_paint: float | None = None
-        last_change = 0.0
-        window_seen: float | None = None
-        window = None
-        while True:
-            now = time.perf_counter()
-            if first_paint is not None and now >= first_paint + options.settle:
-                break
-            if now > deadline:
-                result.error = "no first paint before the timeout" if window else "no window before the timeout"
-                return result
-            if process.poll() is not None:
-                result.error = f"exited with status {process.returncode}"
-                return result
-            if window is None:
-                window = _find_window(display, known, {process.pid})
-            pixels = page_area_pixels(display, window, options.page_top) if window else None
-            stamp = time.perf_counter()
-            result.polls += 1
-            if pixels is None:
-                window = None
-            else:
-                if window_seen is None:
-                    window_seen = stamp
-                if first_paint is None:
-                    if not _is_flat(pixels):
-                        first_paint = last_change = stamp
-                elif pixels == previous:
-                    if math.isnan(result.settled_ms):
-                        result.settled_ms = (stamp - started) * 1000
-                else:
-                    last_change = stamp
-                previous = pixels
-            # Once settled, a slower pace is enough to see later changes.
-            settled = not math.isnan(result.settled_ms)
-            time.sleep((options.interval if not settled else max(options.interval, LATE_INTERVAL_MS)) / 1000)
-
-        result.first_paint_ms = (first_paint - started) * 1000
-        result.last_change_ms = (last_change - started) * 1000
-        result.window_ms = (window_seen - started) * 1000
+        watch = watch_paint(process, display, known, started, options, time.perf_counter, slow_once_settled=True)
+        if isinstance(watch, str):
+            result.error = watch
+            return result
+        result.polls = watch.polls
+        if watch.settled is not None:
+            result.settled_ms = (watch.settled - started) * 1000
+        result.first_paint_ms = (watch.first_paint - started) * 1000
+        result.last_change_ms = (watch.last_change - started) * 1000
+        result.window_ms = (watch.window_seen - started) * 1000
         if process.poll() is not None:
             result.error = f"exited with status {process.returncode} after first paint"
             return result
@@ -487,11 +522,7 @@ def run_once(name: str, command: list[str], display: XDisplay, options: argparse
                 if stat is not None:
                     starts[pid] = stat[2]
             _end_processes(starts, 3.0)
-            try:
-                process.wait(timeout=5)
-            except subprocess.TimeoutExpired:
-                process.kill()
-                process.wait()
+            wait_or_kill(process)
             # Anything the program left behind (re-parented to us) goes too.
             leftovers = {}
             for pid in process_tree(os.getpid()):
