@@ -7,6 +7,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "support/available_update.h"
 #include "support/case_name.h"
 #include "support/temp_directory.h"
 #include "update/banner.h"
@@ -17,6 +18,8 @@
 
 namespace ruvo::update {
 namespace {
+
+using testing_support::update_with_notes;
 
 const std::filesystem::path HERE = std::filesystem::path(__FILE__).parent_path();
 const std::filesystem::path RUNNER = HERE / "banner_dom.mjs";
@@ -43,16 +46,6 @@ std::string shell_quote(const std::string& text)
             quoted += c;
     }
     return quoted + "'";
-}
-
-AvailableUpdate update_with_notes(std::string notes)
-{
-    return AvailableUpdate{.version = "0.4.0",
-                           .current_version = "0.3.0",
-                           .body = std::move(notes),
-                           .url = "https://t.example/p",
-                           .signature = "s",
-                           .pub_date = std::nullopt};
 }
 
 struct Button {

@@ -2,6 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "support/available_update.h"
 #include "support/case_name.h"
 #include "update/banner.h"
 #include "update/notices.h"
@@ -9,15 +10,7 @@
 namespace ruvo::update {
 namespace {
 
-AvailableUpdate update_with_notes(std::optional<std::string> notes)
-{
-    return AvailableUpdate{.version = "0.4.0",
-                           .current_version = "0.3.0",
-                           .body = std::move(notes),
-                           .url = "https://t.example/p",
-                           .signature = "s",
-                           .pub_date = std::nullopt};
-}
+using testing_support::update_with_notes;
 
 struct NoticeCase {
     const char* name;
