@@ -25,8 +25,12 @@ const char* ruvo_module_version() { return ruvo::config::RELEASE_VERSION.data();
 FAKE_MODULE_EXPORT const char* ruvo_display_problem();
 const char* ruvo_display_problem() { return nullptr; }
 
-FAKE_MODULE_EXPORT int ruvo_run_application(int argc, char** argv);
-int ruvo_run_application(int argc, char** argv)
+namespace ruvo::commands {
+class EarlyProbe;
+}
+
+FAKE_MODULE_EXPORT int ruvo_run_application(int argc, char** argv, ruvo::commands::EarlyProbe* early);
+int ruvo_run_application(int argc, char** argv, ruvo::commands::EarlyProbe*)
 {
     for (int i = 1; i < argc; ++i)
         std::printf("%s\n", argv[i]);

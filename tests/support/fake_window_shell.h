@@ -33,7 +33,7 @@ public:
         record("create", spec.label, spec.url);
         if (failing.contains("create"))
             return Failure{"création impossible"};
-        Window window{spec, spec.url, true, false, spec.maximized, 1.0, 1.0,
+        Window window{spec, spec.url, spec.shown, false, spec.maximized, 1.0, 1.0,
                       {spec.size.width, spec.size.height}};
         windows[spec.label] = window;
         return ok();

@@ -32,6 +32,8 @@ struct WindowSpec {
     LogicalSize size;
     LogicalSize minimum_size;
     bool maximized = false;
+    // A window made hidden waits for a later show().
+    bool shown = true;
     WindowContent content = WindowContent::LocalPage;
     // Origin every navigation of a platform web view is judged against.
     std::optional<url::Origin> platform_origin;

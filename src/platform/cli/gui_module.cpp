@@ -11,6 +11,7 @@
 #include <system_error>
 
 #include "app/command_line.h"
+#include "cli/early_check.h"
 #include "cli/module_interface.h"
 #include "config/identity.h"
 
@@ -67,6 +68,10 @@ int run_windowed_application(int argc, char** argv)
     if (auto missing = app::missing_display_message(environment("WAYLAND_DISPLAY"), environment("DISPLAY")))
         return cannot_run(*missing);
 
+    // The check answers while the module loads and GTK starts.
+    commands::EarlyProbe early;
+    SessionBus bus = start_early_check(early);
+
     void* module = open_module();
     if (module == nullptr)
         return module_missing();
@@ -85,7 +90,7 @@ int run_windowed_application(int argc, char** argv)
         return module_missing();
     if (const char* problem = display_problem())
         return cannot_run(problem);
-    return entry(argc, argv);
+    return entry(argc, argv, &early);
 }
 
 }  // namespace ruvo::cli

@@ -14,7 +14,6 @@
 #include <thread>
 #include <vector>
 
-#include "address/server_address.h"
 #include "app/app_state.h"
 #include "app/lifecycle.h"
 #include "app/local_pages.h"
@@ -117,9 +116,10 @@ void enable_french_spell_checking(WebKitWebContext* context)
 
 class Application {
 public:
-    Application(GtkApplication* application, bool automation)
+    Application(GtkApplication* application, bool automation, commands::EarlyProbe& early_probe)
         : m_application(application)
         , m_automation(automation)
+        , m_early_probe(early_probe)
     {
     }
 
@@ -144,6 +144,7 @@ private:
     void close_unshown_window(WebKitWebView* view);
     bool prepare_platform_view();
     void load_waiting_launcher();
+    bool open_if_answered();
     void on_early_answer();
     void install_menu();
     void set_up_updates();
@@ -174,7 +175,8 @@ private:
     bool m_launcher_waits = false;
     // A platform web view made ready for the automatic opening, and its server's origin.
     GObjectPtr<WebKitWebView> m_prepared;
-    commands::EarlyProbe m_early_probe;
+    // Started by the program before this module loaded, or here.
+    commands::EarlyProbe& m_early_probe;
     GObjectPtr<WebKitWebView> m_handed_over;
     url::Origin m_prepared_origin = url::Origin::opaque();
     std::optional<url::Url> m_early_server;
@@ -318,6 +320,9 @@ bool Application::set_up(const std::vector<std::string>& launch_links)
     set_up_updates();
     install_menu();
 
+    // The check may have answered already: the platform then opens first and
+    // the launcher's window waits hidden behind it. Links open their own pages.
+    bool opened = launch_links.empty() && open_if_answered();
     shell::WindowSpec settings_window{
         .label = std::string(shell::SETTINGS_LABEL),
         // Left empty while the launcher page waits for the early check.
@@ -325,6 +330,7 @@ bool Application::set_up(const std::vector<std::string>& launch_links)
         .title = std::string(module::MODULE_NAME),
         .size = {980, 680},
         .minimum_size = {420, 560},
+        .shown = !opened,
         .content = shell::WindowContent::LocalPage,
     };
     if (!m_shell->create_window(settings_window))
@@ -394,14 +400,15 @@ WebKitWebView* Application::make_launcher_view()
 // nor the opening waits for the launcher page to load.
 bool Application::prepare_platform_view()
 {
-    settings::Settings snapshot = m_state->settings.snapshot();
-    auto server = address::active_server_address(snapshot.active);
-    if (!snapshot.auto_open || !server)
+    auto server = commands::early_check_server(m_state->settings.snapshot());
+    if (!server)
         return false;
     m_early_server = *server;
+    if (!m_early_probe.started_for(*server, probe::ACTIVE_CHECK_TIMEOUT_SECONDS))
+        m_early_probe.start(*server, probe::ACTIVE_CHECK_TIMEOUT_SECONDS, probe::probe_address);
     // The answer comes back to the main loop, where the application lives as
     // long as the loop runs.
-    m_early_probe.start(*server, probe::ACTIVE_CHECK_TIMEOUT_SECONDS, probe::probe_address, [this] {
+    m_early_probe.when_answered([this] {
         g_idle_add(
             [](gpointer self) -> gboolean {
                 static_cast<Application*>(self)->on_early_answer();
@@ -427,13 +434,18 @@ bool Application::prepare_platform_view()
     return true;
 }
 
-void Application::on_early_answer()
+// The answer stays for the launcher's own check.
+bool Application::open_if_answered()
 {
     if (!m_early_server)
-        return;
-    // The answer stays for the launcher's own check.
-    if (auto answer = m_early_probe.ready(*m_early_server, probe::ACTIVE_CHECK_TIMEOUT_SECONDS))
-        (void)m_commands->open_after_early_check(*m_early_server, *answer);
+        return false;
+    auto answer = m_early_probe.ready(*m_early_server, probe::ACTIVE_CHECK_TIMEOUT_SECONDS);
+    return answer && m_commands->open_after_early_check(*m_early_server, *answer);
+}
+
+void Application::on_early_answer()
+{
+    (void)open_if_answered();
     load_waiting_launcher();
 }
 
@@ -835,7 +847,7 @@ GApplicationFlags application_flags(GObjectPtr<GDBusConnection>& session_bus)
 
 }  // namespace ruvo::gtk
 
-int ruvo_run_application(int argc, char** argv)
+int ruvo_run_application(int argc, char** argv, ruvo::commands::EarlyProbe* early)
 {
     using namespace ruvo;
     using namespace ruvo::gtk;
@@ -849,7 +861,8 @@ int ruvo_run_application(int argc, char** argv)
     GObjectPtr<GDBusConnection> session_bus;
     auto gtk_application =
         adopt(gtk_application_new(std::string(config::APPLICATION_ID).c_str(), application_flags(session_bus)));
-    Application application(gtk_application.get(), automation);
+    commands::EarlyProbe own_probe;
+    Application application(gtk_application.get(), automation, early != nullptr ? *early : own_probe);
     g_signal_connect(gtk_application.get(), "startup", G_CALLBACK(+[](GApplication*, gpointer self) {
                          static_cast<Application*>(self)->on_startup();
                      }),

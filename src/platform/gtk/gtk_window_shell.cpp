@@ -67,7 +67,8 @@ Status GtkWindowShell::create_window(const shell::WindowSpec& spec)
     // empty address leaves the loading to the caller.
     if (!spec.url.empty() && g_strcmp0(webkit_web_view_get_uri(view), spec.url.c_str()) != 0)
         webkit_web_view_load_uri(view, spec.url.c_str());
-    gtk_window_present(window);
+    if (spec.shown)
+        gtk_window_present(window);
     return ok();
 }
 
