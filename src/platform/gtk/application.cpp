@@ -144,6 +144,7 @@ private:
     void close_unshown_window(WebKitWebView* view);
     bool prepare_platform_view();
     void load_waiting_launcher();
+    void load_launcher();
     bool open_if_answered();
     void on_early_answer();
     void install_menu();
@@ -173,6 +174,10 @@ private:
     // The launcher page, loading since start-up, until its window takes it.
     GObjectPtr<WebKitWebView> m_early_launcher;
     bool m_launcher_waits = false;
+    // After an automatic opening, the hidden launcher page loads once the
+    // platform page has: two web processes starting together on a small
+    // machine delay the page the user waits for.
+    bool m_launcher_behind_platform = false;
     // A platform web view made ready for the automatic opening, and its server's origin.
     GObjectPtr<WebKitWebView> m_prepared;
     // Started by the program before this module loaded, or here.
@@ -238,6 +243,12 @@ void Application::on_startup()
 }
 
 void Application::load_waiting_launcher()
+{
+    if (!m_launcher_behind_platform)
+        load_launcher();
+}
+
+void Application::load_launcher()
 {
     if (!m_launcher_waits)
         return;
@@ -440,7 +451,22 @@ bool Application::open_if_answered()
     if (!m_early_server)
         return false;
     auto answer = m_early_probe.ready(*m_early_server, probe::ACTIVE_CHECK_TIMEOUT_SECONDS);
-    return answer && m_commands->open_after_early_check(*m_early_server, *answer);
+    if (!answer || !m_commands->open_after_early_check(*m_early_server, *answer))
+        return false;
+    WebKitWebView* platform = m_shell->web_view(shell::PLATFORM_LABEL);
+    if (platform == nullptr || !m_launcher_waits)
+        return true;
+    m_launcher_behind_platform = true;
+    // Loaded or failed, the page ends with "finished"; showing the launcher's
+    // window loads it at once too (see on_window_created).
+    g_signal_connect(platform, "load-changed",
+                     G_CALLBACK(+[](WebKitWebView* view, WebKitLoadEvent event, gpointer self) {
+                         // Not the blank page the view was made ready with.
+                         if (event == WEBKIT_LOAD_FINISHED && g_strcmp0(webkit_web_view_get_uri(view), "about:blank") != 0)
+                             static_cast<Application*>(self)->load_launcher();
+                     }),
+                     this);
+    return true;
 }
 
 void Application::on_early_answer()
@@ -709,6 +735,12 @@ void Application::on_window_created(const shell::WindowSpec& spec, GtkWindow* wi
     m_handed_over.reset();
     if (spec.label == shell::SETTINGS_LABEL) {
         g_signal_connect(window, "close-request", G_CALLBACK(on_settings_close_request), this);
+        g_signal_connect(window, "map", G_CALLBACK(+[](GtkWidget*, gpointer self) {
+                             auto* application = static_cast<Application*>(self);
+                             if (application->m_launcher_behind_platform)
+                                 application->load_launcher();
+                         }),
+                         this);
     }
     if (spec.content == shell::WindowContent::RemotePlatform) {
         // Web views driven by automation get a network session of their own:
