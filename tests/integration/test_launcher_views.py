@@ -157,6 +157,14 @@ class LauncherViewsTest(unittest.TestCase):
         harness.wait_until(lambda: self.start_page_requests(host), 30, message="the platform's start page")
         self.wait_for_page(status="ok", message=AUTO_OPENED)
         self.assertEqual(len(self.driver.window_handles()), 2)
+        # The hidden launcher page started loading only once the platform page had loaded.
+        launcher_start = self.driver.execute("return performance.timeOrigin;")
+        platform_handle = next(h for h in self.driver.window_handles() if h != self.settings_handle)
+        self.driver.switch_to_window(platform_handle)
+        platform_loaded = self.driver.execute("return performance.timing.loadEventEnd;")
+        self.driver.switch_to_window(self.settings_handle)
+        self.assertGreater(platform_loaded, 0)
+        self.assertGreaterEqual(launcher_start, platform_loaded)
 
         # From now on, every status the page shows.
         self.driver.execute(

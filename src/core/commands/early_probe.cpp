@@ -53,6 +53,12 @@ bool EarlyProbe::holds(const url::Url& server, int timeout_seconds) const
            && std::chrono::steady_clock::now() - m_started <= FRESH_FOR;
 }
 
+bool EarlyProbe::started()
+{
+    std::lock_guard lock(m_mutex);
+    return m_completion != nullptr;
+}
+
 bool EarlyProbe::started_for(const url::Url& server, int timeout_seconds)
 {
     std::lock_guard lock(m_mutex);

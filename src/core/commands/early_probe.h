@@ -33,6 +33,9 @@ public:
     // Starts probing `server` on a thread of its own.
     void start(const url::Url& server, int timeout_seconds, Probe probe);
 
+    // Whether any probe was started.
+    [[nodiscard]] bool started();
+
     // Whether a probe of this server with this time-out was started and can still serve.
     [[nodiscard]] bool started_for(const url::Url& server, int timeout_seconds);
 

@@ -128,6 +128,7 @@ public:
     Application& operator=(const Application&) = delete;
 
     void on_startup();
+    void get_ready();
     int on_command_line(GApplicationCommandLine* command_line);
 
 private:
@@ -164,6 +165,7 @@ private:
     GtkApplication* m_application;
     bool m_automation;
     bool m_started = false;
+    bool m_ready = false;
     std::unique_ptr<app::AppState> m_state;
     std::unique_ptr<GtkWindowShell> m_shell;
     std::unique_ptr<app::Lifecycle> m_lifecycle;
@@ -210,11 +212,20 @@ std::vector<std::string> arguments_of(GApplicationCommandLine* command_line)
     return arguments;
 }
 
-// Only the first instance gets here. The launcher page always comes first, so
-// its web process is started now, while the program registers, reads its
-// settings and builds the window around it.
+// Only the first instance gets here, unless the program, finding no other
+// instance, got ready before registering (see ruvo_run_application).
 void Application::on_startup()
 {
+    if (!m_ready)
+        get_ready();
+}
+
+// The launcher page always comes first, so its web process is started now,
+// while the program registers, reads its settings and builds the window
+// around it.
+void Application::get_ready()
+{
+    m_ready = true;
     WebKitWebContext* context = webkit_web_context_get_default();
     register_local_scheme(context);
     m_session = create_persistent_session();
@@ -895,6 +906,10 @@ int ruvo_run_application(int argc, char** argv, ruvo::commands::EarlyProbe* earl
         adopt(gtk_application_new(std::string(config::APPLICATION_ID).c_str(), application_flags(session_bus)));
     commands::EarlyProbe own_probe;
     Application application(gtk_application.get(), automation, early != nullptr ? *early : own_probe);
+    // The program found no running instance and is checking the server: the
+    // platform's web process starts now rather than after the registration.
+    if (early != nullptr && early->started())
+        application.get_ready();
     g_signal_connect(gtk_application.get(), "startup", G_CALLBACK(+[](GApplication*, gpointer self) {
                          static_cast<Application*>(self)->on_startup();
                      }),
