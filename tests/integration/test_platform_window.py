@@ -392,7 +392,7 @@ class WindowLifeTest(PlatformTestCase):
 
     def test_automatic_opening_opens_one_platform_window_once(self):
         for auto_open, sizes in [(True, [(1100, 750)]), (False, [SETTINGS_SIZE])]:
-            with self.subTest(auto_open=auto_open), self.running(auto_open) as (_desktop, driver):
+            with self.subTest(auto_open=auto_open), self.running(auto_open) as (desktop, driver):
                 # The launcher's check of the server comes first, then the opening if any.
                 harness.wait_until(lambda: self.requests_since("/mobile/setup/"), message="the server check")
                 harness.wait_until(lambda: [size_of(w) for w in harness.list_windows()] == sizes,
@@ -403,6 +403,13 @@ class WindowLifeTest(PlatformTestCase):
                 self.assertEqual([(r["path"], r["query"]) for r in self.requests_since()
                                   if r["path"] != "/mobile/setup/"], expected)
                 self.assertEqual(len(driver.window_handles()), 1 + len(expected))
+                if auto_open:
+                    # A later launch hands its link over to this one and checks nothing itself.
+                    checks = len(self.requests_since("/mobile/setup/"))
+                    launch = harness.run_program("tavi-ruvo://open?path=%2Fmeet%2Fcode%2FABC", env=desktop.env)
+                    self.assertEqual(launch.returncode, 0, launch.stderr)
+                    harness.wait_until(lambda: self.requests_since("/ruvo/code/ABC"), message="the link's page")
+                    self.assertEqual(len(self.requests_since("/mobile/setup/")), checks)
 
     def maximize(self, window_id):
         subprocess.run(["wmctrl", "-i", "-r", hex(window_id), "-b", "add,maximized_vert,maximized_horz"], check=True)

@@ -482,6 +482,10 @@ bool Application::open_if_answered()
 
 void Application::on_early_answer()
 {
+    // Not set up: the windows' set-up looks for the answer itself, and a
+    // launch handed over to a running instance has nothing to open.
+    if (!m_commands)
+        return;
     (void)open_if_answered();
     load_waiting_launcher();
 }
