@@ -2,16 +2,12 @@
 
 #include <gio/gio.h>
 
-#include <memory>
-
 #include "commands/early_probe.h"
+#include "gtk/gobject_ptr.h"
 
 namespace ruvo::cli {
 
-struct BusRelease {
-    void operator()(GDBusConnection* bus) const { g_object_unref(bus); }
-};
-using SessionBus = std::unique_ptr<GDBusConnection, BusRelease>;
+using SessionBus = gtk::GObjectPtr<GDBusConnection>;
 
 // With automatic opening, starts checking the active server before the
 // window module loads, unless another instance already runs (it will be

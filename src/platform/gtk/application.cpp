@@ -212,8 +212,8 @@ std::vector<std::string> arguments_of(GApplicationCommandLine* command_line)
     return arguments;
 }
 
-// Only the first instance gets here, unless the program, finding no other
-// instance, got ready before registering (see ruvo_run_application).
+// Only the first instance gets here; it may have got ready already, before
+// registering (see ruvo_run_application).
 void Application::on_startup()
 {
     if (!m_ready)
