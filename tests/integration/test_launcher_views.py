@@ -20,6 +20,8 @@ AUTO_OPENED = "Ruvo ouvert automatiquement. Cette fenêtre reste disponible pour
 
 # What the page shows: its view, which panels and forms are on screen, the status box and the message line.
 PAGE_SNAPSHOT = """
+// Nothing yet while the page is still to load (after an automatic opening it follows the platform's).
+if (!document.getElementById("status")) return {};
 const shown = (selector) => {
   const element = document.querySelector(selector);
   return Boolean(element) && element.getClientRects().length > 0 && getComputedStyle(element).visibility !== "hidden";
@@ -75,7 +77,7 @@ class LauncherViewsTest(unittest.TestCase):
 
         def matches():
             last.update(self.page())
-            return dict(last) if all(last[key] == value for key, value in expected.items()) else None
+            return dict(last) if all(last.get(key) == value for key, value in expected.items()) else None
         try:
             return harness.wait_until(matches, 30, message=f"the page to show {expected}")
         except AssertionError as failure:
