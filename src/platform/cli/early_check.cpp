@@ -1,6 +1,10 @@
 #include "cli/early_check.h"
 
+#include <dlfcn.h>
+#include <gio/gio.h>
+
 #include <cstdlib>
+#include <optional>
 #include <string>
 
 #include "app/app_state.h"
@@ -12,17 +16,53 @@ namespace ruvo::cli {
 
 namespace {
 
-bool another_instance_runs(GDBusConnection* bus)
+// GIO is loaded only on this path, the way the window module will load it:
+// help, version and the diagnostics start without GLib.
+struct Gio {
+    decltype(&g_bus_get_sync) bus_get_sync;
+    decltype(&g_dbus_connection_call_sync) call_sync;
+    decltype(&g_variant_new) variant_new;
+    decltype(&g_variant_get) variant_get;
+    decltype(&g_variant_unref) variant_unref;
+    decltype(&g_variant_type_checked_) variant_type;
+    decltype(&g_object_unref) object_unref;
+};
+
+template <typename Function>
+bool find(void* library, const char* name, Function& function)
 {
-    GVariant* reply = g_dbus_connection_call_sync(
-        bus, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", "NameHasOwner",
-        g_variant_new("(s)", std::string(config::APPLICATION_ID).c_str()), G_VARIANT_TYPE("(b)"),
-        G_DBUS_CALL_FLAGS_NONE, -1, nullptr, nullptr);
+    function = reinterpret_cast<Function>(::dlsym(library, name));
+    return function != nullptr;
+}
+
+std::optional<Gio> load_gio()
+{
+    // Never closed: the window module uses the same library.
+    void* library = ::dlopen("libgio-2.0.so.0", RTLD_NOW | RTLD_LOCAL);
+    if (library == nullptr)
+        return std::nullopt;
+    Gio gio{};
+    bool complete = find(library, "g_bus_get_sync", gio.bus_get_sync)
+                    && find(library, "g_dbus_connection_call_sync", gio.call_sync)
+                    && find(library, "g_variant_new", gio.variant_new)
+                    && find(library, "g_variant_get", gio.variant_get)
+                    && find(library, "g_variant_unref", gio.variant_unref)
+                    && find(library, "g_variant_type_checked_", gio.variant_type)
+                    && find(library, "g_object_unref", gio.object_unref);
+    return complete ? std::optional(gio) : std::nullopt;
+}
+
+bool another_instance_runs(const Gio& gio, GDBusConnection* bus)
+{
+    GVariant* reply = gio.call_sync(bus, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
+                                    "NameHasOwner",
+                                    gio.variant_new("(s)", std::string(config::APPLICATION_ID).c_str()),
+                                    gio.variant_type("(b)"), G_DBUS_CALL_FLAGS_NONE, -1, nullptr, nullptr);
     if (reply == nullptr)
         return false;
     gboolean owned = FALSE;
-    g_variant_get(reply, "(b)", &owned);
-    g_variant_unref(reply);
+    gio.variant_get(reply, "(b)", &owned);
+    gio.variant_unref(reply);
     return owned != FALSE;
 }
 
@@ -32,14 +72,22 @@ SessionBus start_early_check(commands::EarlyProbe& early)
 {
     auto directory = app::resolve_configuration_directory(std::getenv("XDG_CONFIG_HOME"), std::getenv("HOME"));
     if (!directory)
-        return nullptr;
+        return {};
     auto server = commands::early_check_server(settings::load_settings(*directory));
     if (!server)
-        return nullptr;
+        return {};
+    // Without GIO the window module cannot load either: nothing to start.
+    auto gio = load_gio();
+    if (!gio)
+        return {};
     // Without a session bus the application runs alone: nothing to ask.
-    SessionBus bus(g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr));
-    if (bus && another_instance_runs(bus.get()))
-        return bus;
+    GDBusConnection* connection = gio->bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr);
+    SessionBus bus;
+    if (connection != nullptr) {
+        bus = SessionBus(std::shared_ptr<void>(connection, gio->object_unref));
+        if (another_instance_runs(*gio, connection))
+            return bus;
+    }
     early.start(*server, probe::ACTIVE_CHECK_TIMEOUT_SECONDS, probe::probe_address);
     return bus;
 }

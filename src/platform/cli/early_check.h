@@ -1,13 +1,24 @@
 #pragma once
 
-#include <gio/gio.h>
+#include <memory>
+#include <utility>
 
 #include "commands/early_probe.h"
-#include "gtk/gobject_ptr.h"
 
 namespace ruvo::cli {
 
-using SessionBus = gtk::GObjectPtr<GDBusConnection>;
+// A connection to the session bus, or none; closed when this goes.
+class SessionBus {
+public:
+    SessionBus() = default;
+    explicit SessionBus(std::shared_ptr<void> connection)
+        : m_connection(std::move(connection))
+    {
+    }
+
+private:
+    std::shared_ptr<void> m_connection;
+};
 
 // With automatic opening, starts checking the active server before the
 // window module loads, unless another instance already runs (it will be
