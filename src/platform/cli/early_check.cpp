@@ -6,8 +6,10 @@
 #include <cstdlib>
 #include <optional>
 #include <string>
+#include <type_traits>
 
 #include "app/app_state.h"
+#include "cli/library_function.h"
 #include "config/identity.h"
 #include "probe/probe_address.h"
 #include "settings/settings_file.h"
@@ -28,13 +30,6 @@ struct Gio {
     decltype(&g_object_unref) object_unref;
 };
 
-template <typename Function>
-bool find(void* library, const char* name, Function& function)
-{
-    function = reinterpret_cast<Function>(::dlsym(library, name));
-    return function != nullptr;
-}
-
 std::optional<Gio> load_gio()
 {
     // Never closed: the window module uses the same library.
@@ -42,13 +37,14 @@ std::optional<Gio> load_gio()
     if (library == nullptr)
         return std::nullopt;
     Gio gio{};
-    bool complete = find(library, "g_bus_get_sync", gio.bus_get_sync)
-                    && find(library, "g_dbus_connection_call_sync", gio.call_sync)
-                    && find(library, "g_variant_new", gio.variant_new)
-                    && find(library, "g_variant_get", gio.variant_get)
-                    && find(library, "g_variant_unref", gio.variant_unref)
-                    && find(library, "g_variant_type_checked_", gio.variant_type)
-                    && find(library, "g_object_unref", gio.object_unref);
+    auto find = [library](auto& function, const char* name) {
+        function = library_function<std::remove_reference_t<decltype(function)>>(library, name);
+        return function != nullptr;
+    };
+    bool complete = find(gio.bus_get_sync, "g_bus_get_sync") && find(gio.call_sync, "g_dbus_connection_call_sync")
+                    && find(gio.variant_new, "g_variant_new") && find(gio.variant_get, "g_variant_get")
+                    && find(gio.variant_unref, "g_variant_unref")
+                    && find(gio.variant_type, "g_variant_type_checked_") && find(gio.object_unref, "g_object_unref");
     return complete ? std::optional(gio) : std::nullopt;
 }
 
@@ -84,7 +80,7 @@ SessionBus start_early_check(commands::EarlyProbe& early)
     GDBusConnection* connection = gio->bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr);
     SessionBus bus;
     if (connection != nullptr) {
-        bus = SessionBus(std::shared_ptr<void>(connection, gio->object_unref));
+        bus = SessionBus(connection, gio->object_unref);
         if (another_instance_runs(*gio, connection))
             return bus;
     }

@@ -1,24 +1,14 @@
 #pragma once
 
 #include <memory>
-#include <utility>
 
 #include "commands/early_probe.h"
 
 namespace ruvo::cli {
 
-// A connection to the session bus, or none; closed when this goes.
-class SessionBus {
-public:
-    SessionBus() = default;
-    explicit SessionBus(std::shared_ptr<void> connection)
-        : m_connection(std::move(connection))
-    {
-    }
-
-private:
-    std::shared_ptr<void> m_connection;
-};
+// A connection to the session bus (a GDBusConnection), or none; closed when
+// the last holder goes.
+using SessionBus = std::shared_ptr<void>;
 
 // With automatic opening, starts checking the active server before the
 // window module loads, unless another instance already runs (it will be

@@ -12,6 +12,7 @@
 
 #include "app/command_line.h"
 #include "cli/early_check.h"
+#include "cli/library_function.h"
 #include "cli/module_interface.h"
 #include "config/identity.h"
 
@@ -34,12 +35,6 @@ void* open_module()
         }
     }
     return ::dlopen(RUVO_GUI_MODULE_INSTALL_PATH, RTLD_NOW | RTLD_LOCAL);
-}
-
-template <typename Function>
-Function find(void* module, const char* name)
-{
-    return reinterpret_cast<Function>(::dlsym(module, name));
 }
 
 std::string_view environment(const char* name)
@@ -77,15 +72,15 @@ int run_windowed_application(int argc, char** argv)
         return module_missing();
 
     // A module from another release may expect other settings or pages: never paired.
-    auto module_version = find<module_interface::ModuleVersion>(module, module_interface::MODULE_VERSION);
+    auto module_version = library_function<module_interface::ModuleVersion>(module, module_interface::MODULE_VERSION);
     const char* version = module_version != nullptr ? module_version() : nullptr;
     if (auto checked = app::check_module_version(version != nullptr ? std::optional<std::string_view>(version)
                                                                     : std::nullopt);
         !checked)
         return cannot_run(checked.error());
 
-    auto display_problem = find<module_interface::DisplayProblem>(module, module_interface::DISPLAY_PROBLEM);
-    auto entry = find<module_interface::RunApplication>(module, module_interface::RUN_APPLICATION);
+    auto display_problem = library_function<module_interface::DisplayProblem>(module, module_interface::DISPLAY_PROBLEM);
+    auto entry = library_function<module_interface::RunApplication>(module, module_interface::RUN_APPLICATION);
     if (display_problem == nullptr || entry == nullptr)
         return module_missing();
     if (const char* problem = display_problem())
