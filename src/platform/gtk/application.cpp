@@ -342,6 +342,19 @@ bool Application::set_up(const std::vector<std::string>& launch_links)
     set_up_updates();
     install_menu();
 
+    // Only a launch that is set up listens for the check's answer (a launch
+    // handed over to a running instance has nothing to open). It comes back
+    // to the main loop, where the application lives as long as the loop runs.
+    if (m_early_server) {
+        m_early_probe.when_answered([this] {
+            g_idle_add(
+                [](gpointer self) -> gboolean {
+                    static_cast<Application*>(self)->on_early_answer();
+                    return G_SOURCE_REMOVE;
+                },
+                this);
+        });
+    }
     // The check may have answered already: the platform then opens first and
     // the launcher's window waits hidden behind it. Links open their own pages.
     bool opened = launch_links.empty() && open_if_answered();
@@ -428,16 +441,6 @@ bool Application::prepare_platform_view()
     m_early_server = *server;
     if (!m_early_probe.started_for(*server, probe::ACTIVE_CHECK_TIMEOUT_SECONDS))
         m_early_probe.start(*server, probe::ACTIVE_CHECK_TIMEOUT_SECONDS, probe::probe_address);
-    // The answer comes back to the main loop, where the application lives as
-    // long as the loop runs.
-    m_early_probe.when_answered([this] {
-        g_idle_add(
-            [](gpointer self) -> gboolean {
-                static_cast<Application*>(self)->on_early_answer();
-                return G_SOURCE_REMOVE;
-            },
-            this);
-    });
     m_prepared_origin = server->origin();
     shell::WindowSpec spec{
         .label = std::string(shell::PLATFORM_LABEL),
@@ -482,10 +485,6 @@ bool Application::open_if_answered()
 
 void Application::on_early_answer()
 {
-    // Not set up: the windows' set-up looks for the answer itself, and a
-    // launch handed over to a running instance has nothing to open.
-    if (!m_commands)
-        return;
     (void)open_if_answered();
     load_waiting_launcher();
 }
