@@ -182,7 +182,7 @@ private:
     bool m_launcher_behind_platform = false;
     // A platform web view made ready for the automatic opening, and its server's origin.
     GObjectPtr<WebKitWebView> m_prepared;
-    // Started by the program before this module loaded, or here.
+    // Held by the program, which may have started it before this module loaded.
     commands::EarlyProbe& m_early_probe;
     GObjectPtr<WebKitWebView> m_handed_over;
     url::Origin m_prepared_origin = url::Origin::opaque();
@@ -907,11 +907,11 @@ int ruvo_run_application(int argc, char** argv, ruvo::commands::EarlyProbe* earl
     GObjectPtr<GDBusConnection> session_bus;
     auto gtk_application =
         adopt(gtk_application_new(std::string(config::APPLICATION_ID).c_str(), application_flags(session_bus)));
-    commands::EarlyProbe own_probe;
-    Application application(gtk_application.get(), automation, early != nullptr ? *early : own_probe);
+    // Never null: the program hands its check over, started or not.
+    Application application(gtk_application.get(), automation, *early);
     // The program found no running instance and is checking the server: the
     // platform's web process starts now rather than after the registration.
-    if (early != nullptr && early->started())
+    if (early->started())
         application.get_ready();
     g_signal_connect(gtk_application.get(), "startup", G_CALLBACK(+[](GApplication*, gpointer self) {
                          static_cast<Application*>(self)->on_startup();
