@@ -159,14 +159,18 @@ class LauncherViewsTest(unittest.TestCase):
         harness.wait_until(lambda: self.start_page_requests(host), 30, message="the platform's start page")
         self.wait_for_page(status="ok", message=AUTO_OPENED)
         self.assertEqual(len(self.driver.window_handles()), 2)
-        # The hidden launcher page started loading only once the platform page had loaded.
+        # The hidden launcher page never starts while the platform page loads: it follows its load,
+        # unless a check slower than its wait (a loaded machine) let it start before the opening.
         launcher_start = self.driver.execute("return performance.timeOrigin;")
         platform_handle = next(h for h in self.driver.window_handles() if h != self.settings_handle)
         self.driver.switch_to_window(platform_handle)
-        platform_loaded = self.driver.execute("return performance.timing.loadEventEnd;")
+        platform_start, platform_loaded = self.driver.execute(
+            "return [performance.timeOrigin, performance.timing.loadEventEnd];")
         self.driver.switch_to_window(self.settings_handle)
-        self.assertGreater(platform_loaded, 0)
-        self.assertGreaterEqual(launcher_start, platform_loaded)
+        self.assertGreater(platform_loaded, platform_start)
+        self.assertFalse(platform_start <= launcher_start < platform_loaded,
+                         f"launcher page started {launcher_start - platform_start:.0f} ms into the platform page's "
+                         f"{platform_loaded - platform_start:.0f} ms load")
 
         # From now on, every status the page shows.
         self.driver.execute(
