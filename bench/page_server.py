@@ -22,10 +22,13 @@ makes it, for tavi.test, *.tavi.test and 127.0.0.1):
   application's start-up check passes;
 - GET /api/v1/apps/updates/...: 204, no update;
 - GET /ruvo/ and anything under it: a small platform page whose first script,
-  in the head, POSTs a "first-script" beacon to /__bench__/beacon; with
+  in the head, sends a "first-script" beacon to /__bench__/beacon; with
   --soak-ms, the soak page instead: its script replaces the page's content and
   document.title every MS milliseconds;
-- POST /__bench__/beacon: the page's reports, printed as above; 204.
+- GET /__bench__/beacon?JSON (URL-encoded): the page's reports, printed as
+  above; 204. A GET rather than a POST: the report then travels on a connection
+  already open in every engine (WebKit opens a new one for each POST), so that
+  its arrival times the script, not a TLS handshake. POST is still accepted.
 
 HTTP (--launcher-dir): GET of the files under that directory.
 
@@ -61,11 +64,13 @@ _FIRST_SCRIPT = """
   var report = function (event, data) {
     data.event = event;
     data.href = location.href;
-    var body = JSON.stringify(data);
+    var address = "%(beacon)s?" + encodeURIComponent(JSON.stringify(data));
+    // A GET, which every engine may send on the page's own connection: WebKit
+    // never sends a POST on a reused connection and would add a TLS handshake.
     try {
-      fetch("%(beacon)s", {method: "POST", body: body, keepalive: true}).catch(function () {});
+      fetch(address, {keepalive: true, cache: "no-store"}).catch(function () {});
     } catch (error) {
-      navigator.sendBeacon("%(beacon)s", body);
+      new Image().src = address;
     }
   };
   report("first-script", {time_origin: performance.timeOrigin, now: now,
@@ -200,8 +205,12 @@ def _make_platform_handler(page: bytes, lock: threading.Lock):
                          "host": self.headers.get("Host", "")})
 
         def do_GET(self) -> None:  # noqa: N802 (the name http.server calls)
-            path = urllib.parse.urlsplit(self.path).path
-            if path.rstrip("/") + "/" == "/mobile/setup/":
+            monotonic, wall = time.monotonic(), time.time()
+            address = urllib.parse.urlsplit(self.path)
+            path = address.path
+            if path == BEACON_PATH:
+                self._report(urllib.parse.unquote(address.query).encode()[:MAX_BEACON_BYTES], monotonic, wall)
+            elif path.rstrip("/") + "/" == "/mobile/setup/":
                 self._stamp(path)
                 self._send(200, json.dumps(DISCOVERY).encode(), "application/json")
             elif path.startswith(UPDATES_PREFIX):
@@ -221,6 +230,9 @@ def _make_platform_handler(page: bytes, lock: threading.Lock):
             if urllib.parse.urlsplit(self.path).path != BEACON_PATH:
                 self._send(404, b"not found\n")
                 return
+            self._report(body, monotonic, wall)
+
+        def _report(self, body: bytes, monotonic: float, wall: float) -> None:
             try:
                 data = json.loads(body or b"{}")
             except ValueError:
