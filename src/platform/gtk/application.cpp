@@ -451,8 +451,8 @@ bool Application::prepare_platform_view()
     m_prepared = retain(WEBKIT_WEB_VIEW(g_object_ref_sink(view)));
     g_object_unref(view);
     // The blank page only starts the web process while the check runs. With
-    // the answer already in, the opening follows in a few milliseconds and
-    // its page would queue behind the blank one.
+    // the answer already in, the opening (if the check succeeded) follows in a
+    // few milliseconds, and its page would queue behind the blank one.
     if (!m_early_probe.ready(*server, probe::ACTIVE_CHECK_TIMEOUT_SECONDS))
         webkit_web_view_load_uri(m_prepared.get(), "about:blank");
     // Unused after a while (the check failed, the user stayed): its process goes.
